@@ -1,0 +1,142 @@
+#include "UiService.h"
+
+#include "Vxres.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace vx {
+
+namespace {
+TUiService *&installed()
+{
+    static TUiService *service = nullptr;
+    return service;
+}
+TQtUiService &qtService()
+{
+    static TQtUiService service;
+    return service;
+}
+QString questionTitle(const QString &titleText)
+{
+    return Vxres::QuestionTitlePrefix + titleText;
+}
+} // namespace
+
+TUiService &ui()
+{
+    TUiService *s = installed();
+    return s ? *s : qtService();
+}
+
+TUiService *setUi(TUiService *service)
+{
+    TUiService *prev = installed();
+    installed() = service;
+    return prev;
+}
+
+void installMessageRouting()
+{
+    setMessageFunction([](MsgKind kind, const QString &text, const QString &title) {
+        ui().message(kind, text, title);
+    });
+}
+
+static void box(MsgKind kind, const QString &text, const QString &title)
+{
+    ui().message(kind, text, title.isEmpty() ? defaultTitle(kind) : title);
+}
+
+void InfoBox(const QString &text, const QString &title) { box(MsgKind::Info, text, title); }
+void WarningBox(const QString &text, const QString &title) { box(MsgKind::Warning, text, title); }
+void ErrorBox(const QString &text, const QString &title) { box(MsgKind::Error, text, title); }
+void StopBox(const QString &text, const QString &title) { box(MsgKind::Stop, text, title); }
+
+Answer YesNoBox(const QString &text, const QString &titleText)
+{
+    return ui().question(Buttons::YesNo, text, questionTitle(titleText));
+}
+Answer YesNoCancelBox(const QString &text, const QString &titleText)
+{
+    return ui().question(Buttons::YesNoCancel, text, questionTitle(titleText));
+}
+Answer OkCancelBox(const QString &text, const QString &titleText)
+{
+    return ui().question(Buttons::OkCancel, text, questionTitle(titleText));
+}
+
+void TQtUiService::message(MsgKind kind, const QString &text, const QString &title)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (kind) {
+    case MsgKind::Info:
+        icon = QMessageBox::Information;
+        break;
+    case MsgKind::Warning:
+    case MsgKind::Error:
+        icon = QMessageBox::Warning;
+        break;
+    case MsgKind::Stop:
+    case MsgKind::Engine:
+        icon = QMessageBox::Critical;
+        break;
+    case MsgKind::Plain:
+        break;
+    }
+    QWidget *owner = kind == MsgKind::Engine ? nullptr : QApplication::activeWindow();
+    QMessageBox mb(icon, title, text, QMessageBox::Ok, owner);
+    mb.exec();
+}
+
+Answer TQtUiService::question(Buttons buttons, const QString &text, const QString &title)
+{
+    QMessageBox::StandardButtons b;
+    switch (buttons) {
+    case Buttons::YesNo:
+        b = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case Buttons::YesNoCancel:
+        b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    case Buttons::OkCancel:
+        b = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    }
+    QMessageBox mb(QMessageBox::Question, title, text, b, QApplication::activeWindow());
+    switch (mb.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+QString TQtUiService::openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter, QString *selectedFilter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
+}
+
+QString TQtUiService::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter, QString *selectedFilter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+}
+
+QColor TQtUiService::chooseColor(QWidget *parent, const QColor &initial, const QString &title)
+{
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+int TQtUiService::runDialog(QDialog *dialog) { return dialog->exec(); }
+
+} // namespace vx

@@ -1,0 +1,70 @@
+#include "support/TestUi.h"
+
+#include "Vxres.h"
+#include "app/UiService.h"
+
+#include <QtTest>
+
+class TestUiService : public QObject
+{
+    Q_OBJECT
+private slots:
+    void boxesTakeDefaultTitles_data();
+    void boxesTakeDefaultTitles();
+    void engineMessagesReachTheService();
+    void questionsGetPrefixedTitles();
+};
+
+void TestUiService::boxesTakeDefaultTitles_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("info") << 0 << Vxres::MainMessageTitle << int(vx::MsgKind::Info);
+    QTest::newRow("warning") << 1 << Vxres::WarningMessageTitle << int(vx::MsgKind::Warning);
+    QTest::newRow("error") << 2 << Vxres::ErrorMessageTitle << int(vx::MsgKind::Error);
+    QTest::newRow("stop") << 3 << Vxres::ErrorMessageTitle << int(vx::MsgKind::Stop);
+}
+
+void TestUiService::boxesTakeDefaultTitles()
+{
+    QFETCH(int, which);
+    QFETCH(QString, title);
+    QFETCH(int, kind);
+    vxtest::TTestUi ui;
+    void (*fns[])(const QString &, const QString &) = {vx::InfoBox, vx::WarningBox, vx::ErrorBox,
+                                                       vx::StopBox};
+    fns[which](QStringLiteral("текст"), QString());
+    fns[which](QStringLiteral("другой"), QStringLiteral("Свой"));
+    QCOMPARE(ui.messages.size(), 2);
+    QCOMPARE(ui.messages[0].title, title);
+    QCOMPARE(int(ui.messages[0].kind), kind);
+    QCOMPARE(ui.messages[1].title, QStringLiteral("Свой"));
+}
+
+void TestUiService::engineMessagesReachTheService()
+{
+    vxtest::TTestUi ui;
+    vx::installMessageRouting();
+    vx::showMessage(vx::MsgKind::Engine, QStringLiteral("Недопустимый индекс"), QStringLiteral("x"));
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].title, Vxres::VXDeviceErrorTitle);
+    QCOMPARE(ui.messages[0].text, QStringLiteral("Недопустимый индекс"));
+    vx::setMessageFunction(nullptr);
+}
+
+void TestUiService::questionsGetPrefixedTitles()
+{
+    vxtest::TTestUi ui;
+    ui.answers = {vx::Answer::Yes, vx::Answer::Cancel};
+    QCOMPARE(vx::YesNoBox(QStringLiteral("Выйти?"), QStringLiteral("Завершение работы")),
+             vx::Answer::Yes);
+    QCOMPARE(vx::YesNoCancelBox(QStringLiteral("Сохранить?"), QStringLiteral("Проект")),
+             vx::Answer::Cancel);
+    QCOMPARE(ui.questions[0].title, QStringLiteral("VX - Завершение работы"));
+    QCOMPARE(int(ui.questions[1].buttons), int(vx::Buttons::YesNoCancel));
+    QCOMPARE(vx::OkCancelBox(QStringLiteral("?"), QStringLiteral("t")), vx::Answer::No);
+}
+
+QTEST_MAIN(TestUiService)
+#include "tst_uiservice.moc"

@@ -1,0 +1,110 @@
+// A UI service for tests: records every message and question, answers questions and file
+// dialogs from queues, and hands modal dialogs to a handler instead of running them.
+#pragma once
+
+#include "app/UiService.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <deque>
+#include <functional>
+
+namespace vxtest {
+
+struct Shown {
+    vx::MsgKind kind;
+    QString text;
+    QString title;
+};
+
+struct Asked {
+    vx::Buttons buttons;
+    QString text;
+    QString title;
+    vx::Answer answer;
+};
+
+class TTestUi : public vx::TUiService
+{
+public:
+    TTestUi() { prev_ = vx::setUi(this); }
+    ~TTestUi() override { vx::setUi(prev_); }
+
+    QList<Shown> messages;
+    QList<Asked> questions;
+    std::deque<vx::Answer> answers;    // next answers to questions
+    vx::Answer defaultAnswer = vx::Answer::No;
+    std::deque<QString> fileNames;     // next answers to file dialogs ("" = cancel)
+    std::deque<QColor> colors;         // next answers to colour dialogs
+    QStringList fileCaptions;          // captions of the file dialogs asked
+    QStringList fileFilters;           // filters of the file dialogs asked
+    // Runs in place of a modal dialog; returns the dialog's result. Without one: Rejected.
+    std::function<int(QDialog *)> dialogHandler;
+    // Runs after each question is recorded (for example to check state at that moment).
+    std::function<void(const Asked &)> onQuestion;
+
+    void message(vx::MsgKind kind, const QString &text, const QString &title) override
+    {
+        messages.append({kind, text, title});
+    }
+    vx::Answer question(vx::Buttons buttons, const QString &text, const QString &title) override
+    {
+        vx::Answer a = defaultAnswer;
+        if (!answers.empty()) {
+            a = answers.front();
+            answers.pop_front();
+        }
+        questions.append({buttons, text, title, a});
+        if (onQuestion)
+            onQuestion(questions.last());
+        return a;
+    }
+    QString openFileName(QWidget *, const QString &caption, const QString &, const QString &filter,
+                         QString *) override
+    {
+        return nextFile(caption, filter);
+    }
+    QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &filter,
+                         QString *) override
+    {
+        return nextFile(caption, filter);
+    }
+    QColor chooseColor(QWidget *, const QColor &, const QString &) override
+    {
+        if (colors.empty())
+            return QColor();
+        QColor c = colors.front();
+        colors.pop_front();
+        return c;
+    }
+    int runDialog(QDialog *dialog) override
+    {
+        if (!dialogHandler)
+            return QDialog::Rejected;
+        int r = dialogHandler(dialog);
+        dialog->setResult(r);
+        return r;
+    }
+
+    void clear()
+    {
+        messages.clear();
+        questions.clear();
+    }
+
+private:
+    QString nextFile(const QString &caption, const QString &filter)
+    {
+        fileCaptions << caption;
+        fileFilters << filter;
+        if (fileNames.empty())
+            return QString();
+        QString f = fileNames.front();
+        fileNames.pop_front();
+        return f;
+    }
+    vx::TUiService *prev_ = nullptr;
+};
+
+} // namespace vxtest
