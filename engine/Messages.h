@@ -16,7 +16,8 @@ enum class MsgKind {
     Plain    // no icon, the given title (list errors)
 };
 
-using MessageFunction = std::function<void(MsgKind kind, const QString &text, const QString &title)>;
+using MessageFunction =
+    std::function<void(MsgKind kind, const QString &text, const QString &title)>;
 
 // Installs a new message function and returns the previous one.
 MessageFunction setMessageFunction(MessageFunction fn);

@@ -15,6 +15,17 @@ VXRES(VXDeviceErrorTitle, "VX - Ошибка многомерного проец
 VXRES(QuestionTitlePrefix, "VX - ");
 
 // --- Engine ---
+VXRES(XCObject, "Объект");
+VXRES(InvalidIndex, "Недопустимый индекс");
+VXRES(ListPlusError, "Ошибка при работе со списком");
+VXRES(XCMemAllocError, "Ошибка при выделении памяти под многомерные объекты");
+VXRES(XCMemFreeError, "Ошибка при освобождении памяти");
+VXRES(SetRankedError, "Ошибка задания признака ранжирования");
+VXRES(GetRankedError, "Ошибка при попытке прочитать признак ранжирования");
+VXRES(SetNumOrt1Error, "Ошибка задания номера первой ведущей оси");
+VXRES(SetNumOrt2Error, "Ошибка задания номера второй ведущей оси");
+VXRES(CreateBMPFrameError, "Ошибка при создании BMP-кадра проекции");
+VXRES(DrawFrameError, "Ошибка вывода кадра проекции");
 
 // --- Shell and rotation ---
 

@@ -1,0 +1,426 @@
+#include "XCloud.h"
+
+#include "Messages.h"
+#include "Vxres.h"
+#include "XStorage.h"
+
+#include <QFile>
+#include <limits>
+#include <sys/sysinfo.h>
+
+namespace vx {
+
+std::int16_t NextGroupId = 0;
+int previousSelectionCount = 0;
+
+void ShowListPlusError(int index)
+{
+    showMessage(MsgKind::Plain, Vxres::InvalidIndex + QStringLiteral(": ") + QString::number(index),
+                Vxres::ListPlusError);
+}
+
+// ---- TXGroup ----
+
+TXGroup::TXGroup() : Id(NextGroupId)
+{
+    ++NextGroupId;
+}
+
+// ---- Memory check ----
+
+std::uint64_t CloudBytes(std::uint64_t m, std::uint64_t n, std::uint64_t slotCount)
+{
+    // Per object: values and ranks (8 per parameter), frame slots (4 per slot), group id,
+    // selection, colour, listed flag (8) and the name slot.
+    constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 4;
+    if (m == 0)
+        return 0;
+    if (n > limit / 8 || slotCount > limit / 4)
+        return 0;
+    const std::uint64_t perObject = 8 * n + 4 * slotCount + 8 + sizeof(QString) + 1;
+    if (perObject > limit / m)
+        return 0;
+    return perObject * m;
+}
+
+bool MemoryAvailable(std::uint64_t bytes)
+{
+    if (bytes == 0)
+        return false;
+    std::uint64_t avail = 0;
+    QFile f(QStringLiteral("/proc/meminfo"));
+    if (f.open(QIODevice::ReadOnly)) {
+        while (!f.atEnd()) {
+            const QByteArray line = f.readLine();
+            if (line.startsWith("MemAvailable:")) {
+                const QList<QByteArray> parts = line.simplified().split(' ');
+                if (parts.size() >= 2)
+                    avail = parts[1].toULongLong() * 1024;
+                break;
+            }
+        }
+    }
+    if (avail == 0) {
+        struct sysinfo si {
+        };
+        if (sysinfo(&si) == 0)
+            avail = (static_cast<std::uint64_t>(si.freeram) + si.bufferram) * si.mem_unit;
+    }
+    if (avail == 0)
+        return true; // unknown: let the allocation decide
+    return bytes <= avail;
+}
+
+// ---- Construction ----
+
+TXCloud::TXCloud(int pointCount, int paramCount, int pointSize, TColor backColor, TColor pointColor,
+                 TXImage *axisImage, TXImage *picture)
+    : st_(std::make_unique<Storage>())
+{
+    ParamCount = paramCount;
+    PointCount = pointCount;
+    DegreeFactor = 0.017453292f;
+    if (PointCount < 1 || ParamCount < 2)
+        return;
+
+    Ort1 = 0;
+    Ort2 = 1;
+    Zoom = 1.0f;
+    Scale = 0.0f;
+    Frame = 0;
+    Gamma = 0;
+    RangeMax = RangeLow = 0.0f;
+    OffsetX = OffsetY = 0;
+    Margin = 5;
+    PointColor = pointColor;
+    BackColor = backColor;
+    PointSize = pointSize < 0 ? 0 : pointSize;
+    DataLoaded = false;
+    AutoProjection = true;
+    MemorizeFrames = true;
+    UseBmpFrames = false;
+    SquareFrames = false;
+    FlatMode = false;
+
+    Picture = picture;
+    if (Picture) {
+        Picture->SetPenStyle(PenStyle::Solid);
+        ResetImage(Picture, BackColor);
+    }
+    AxisImage = axisImage;
+    if (AxisImage) {
+        AxisImage->SetPenStyle(PenStyle::Solid);
+        ResetImage(AxisImage, BackColor);
+        AxisImage->SetPenColor(PointColor);
+        AxisImage->SetFontColor(PointColor);
+        AxisImage->SetFontSize(5);
+    }
+
+    CalcArea(false);
+
+    if (!allocate()) {
+        ShowEngineError(Vxres::XCMemAllocError);
+        PointCount = 0;
+    }
+}
+
+bool TXCloud::allocate()
+{
+    const std::uint64_t m = static_cast<std::uint64_t>(PointCount);
+    const std::uint64_t n = static_cast<std::uint64_t>(ParamCount);
+    const std::uint64_t bytes = CloudBytes(m, n, FrameCount);
+    if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() / 2 ||
+        !MemoryAvailable(bytes))
+        return false;
+    try {
+        Storage &s = *st_;
+        const std::size_t M = static_cast<std::size_t>(m), N = static_cast<std::size_t>(n);
+        // Objects: values, ranks, frame slots, group, selection, colour, name.
+        s.values.allocate(N * M);
+        s.ranks.allocate(N * M);
+        s.fx.allocate(FrameCount * M);
+        s.fy.allocate(FrameCount * M);
+        slots_ = FrameCount;
+        s.groupId.allocate(M);
+        s.selected.allocate(M);
+        s.color.allocate(M);
+        for (std::size_t i = 0; i < M; ++i) {
+            s.groupId[i] = -1;
+            s.color[i] = PointColor;
+        }
+        s.names.resize(M);
+        s.named.assign(M, false);
+        Listed.assign(M, 0);
+
+        Groups.Clear();
+        NextGroupId = 0;
+
+        Normal.assign(N, 0.0f);
+        FrameNormal.assign(N, 0.0f);
+        RotationVector.assign(N, 0.0f);
+        OrtProj1.assign(N, 0.0f);
+        OrtProj2.assign(N, 0.0f);
+        BasisU.assign(N, 0.0f);
+        BasisV.assign(N, 0.0f);
+        Projected.fill(0);
+        BmpReady.fill(0);
+        ParamNames.clear();
+        for (std::size_t j = 0; j < N; ++j)
+            ParamNames.append(QString());
+        FrameNormals.assign(N * FrameCount, 0.0f);
+        FrameU.assign(N * FrameCount, 0.0f);
+        FrameV.assign(N * FrameCount, 0.0f);
+        GlyphX.assign(N, 0.0f);
+        GlyphY.assign(N, 0.0f);
+        ParamMax.assign(N, 0.0f);
+        ParamMin.assign(N, 0.0f);
+        ParamMid.assign(N, 0.0f);
+        s.ranked.assign(N, 0);
+
+        FrameImage.SetSize(static_cast<int>(AreaWidth), static_cast<int>(AreaHeight));
+        FrameImage.SetPenStyle(PenStyle::Solid);
+        ResetImage(&FrameImage, BackColor);
+
+        s.bmp.assign(FrameCount, QImage());
+        s.bmpSlots = UseBmpFrames;
+        s.ok = true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    } catch (const std::length_error &) {
+        return false;
+    }
+    return true;
+}
+
+TXCloud::~TXCloud() = default;
+
+// ---- Bounds-tested accessors ----
+
+bool TXCloud::validPoint(int i) const
+{
+    return st_->ok && i >= 0 && i < PointCount;
+}
+
+bool TXCloud::validParam(int j) const
+{
+    return st_->ok && j >= 0 && j < ParamCount;
+}
+
+void TXCloud::SetValue(int i, int j, float value)
+{
+    if (!validPoint(i) || !validParam(j)) {
+        ShowEngineError(Vxres::InvalidIndex);
+        return;
+    }
+    st_->values[static_cast<std::size_t>(j) * PointCount + i] = value;
+}
+
+float TXCloud::GetValue(int i, int j) const
+{
+    if (!validPoint(i) || !validParam(j)) {
+        ShowEngineError(Vxres::InvalidIndex);
+        return 0.0f;
+    }
+    return st_->values[static_cast<std::size_t>(j) * PointCount + i];
+}
+
+void TXCloud::SetRank(int i, int j, std::int32_t rank)
+{
+    if (!validPoint(i) || !validParam(j)) {
+        ShowEngineError(Vxres::InvalidIndex);
+        return;
+    }
+    st_->ranks[static_cast<std::size_t>(j) * PointCount + i] = rank;
+}
+
+std::int32_t TXCloud::GetRank(int i, int j) const
+{
+    if (!validPoint(i) || !validParam(j)) {
+        ShowEngineError(Vxres::InvalidIndex);
+        return 0;
+    }
+    return st_->ranks[static_cast<std::size_t>(j) * PointCount + i];
+}
+
+TXPoint TXCloud::GetPoint(int i)
+{
+    if (!validPoint(i)) {
+        ShowEngineError(Vxres::InvalidIndex);
+        return TXPoint();
+    }
+    return TXPoint(this, i);
+}
+
+float TXCloud::GetNormalCos(int j) const
+{
+    if (!validParam(j)) {
+        ShowEngineError(Vxres::InvalidIndex);
+        return 0.0f;
+    }
+    return FrameNormals[static_cast<std::size_t>(j) * FrameCount + Frame];
+}
+
+void TXCloud::SetNormal(int j, float value)
+{
+    if (!validParam(j)) {
+        ShowEngineError(Vxres::InvalidIndex);
+        return;
+    }
+    Normal[static_cast<std::size_t>(j)] = value;
+}
+
+void TXCloud::SetRanked(int j, std::uint8_t flag)
+{
+    if (!validParam(j)) {
+        ShowEngineError(Vxres::SetRankedError + QStringLiteral(".\n") + Vxres::InvalidIndex);
+        return;
+    }
+    st_->ranked[static_cast<std::size_t>(j)] = flag;
+}
+
+std::uint8_t TXCloud::GetRanked(int j) const
+{
+    if (!validParam(j)) {
+        ShowEngineError(Vxres::GetRankedError + QStringLiteral(".\n") + Vxres::InvalidIndex);
+        return 0;
+    }
+    return st_->ranked[static_cast<std::size_t>(j)];
+}
+
+void TXCloud::SetOrt1(int j)
+{
+    if (!validParam(j)) {
+        ShowEngineError(Vxres::SetNumOrt1Error + QStringLiteral(" (") + QString::number(j) +
+                        QStringLiteral(")"));
+        return;
+    }
+    Ort1 = j;
+}
+
+void TXCloud::SetOrt2(int j)
+{
+    if (!validParam(j)) {
+        ShowEngineError(Vxres::SetNumOrt2Error + QStringLiteral(" (") + QString::number(j) +
+                        QStringLiteral(")"));
+        return;
+    }
+    Ort2 = j;
+}
+
+const float *TXCloud::ParamValues(int j) const
+{
+    if (!validParam(j))
+        return nullptr;
+    return st_->values.data() + static_cast<std::size_t>(j) * PointCount;
+}
+
+const std::int32_t *TXCloud::ParamRanks(int j) const
+{
+    if (!validParam(j))
+        return nullptr;
+    return st_->ranks.data() + static_cast<std::size_t>(j) * PointCount;
+}
+
+const std::int16_t *TXCloud::SlotX(int slot) const
+{
+    if (!st_->ok || slot < 0 || slot >= slots_)
+        return nullptr;
+    return st_->fx.data() + static_cast<std::size_t>(slot) * PointCount;
+}
+
+const std::int16_t *TXCloud::SlotY(int slot) const
+{
+    if (!st_->ok || slot < 0 || slot >= slots_)
+        return nullptr;
+    return st_->fy.data() + static_cast<std::size_t>(slot) * PointCount;
+}
+
+bool TXCloud::HasBmpFrame(int k) const
+{
+    return st_->ok && k >= 0 && k < FrameCount && st_->bmpSlots &&
+           !st_->bmp[static_cast<std::size_t>(k)].isNull();
+}
+
+// ---- TXPoint ----
+
+QString TXPoint::Name() const
+{
+    if (!cloud_)
+        return QString();
+    const auto &s = *cloud_->st_;
+    if (s.named[static_cast<std::size_t>(index_)])
+        return s.names[static_cast<std::size_t>(index_)];
+    return Vxres::XCObject + QLatin1Char(' ') + QString::number(index_);
+}
+
+void TXPoint::SetName(const QString &name)
+{
+    if (!cloud_)
+        return;
+    auto &s = *cloud_->st_;
+    s.names[static_cast<std::size_t>(index_)] = name;
+    s.named[static_cast<std::size_t>(index_)] = true;
+}
+
+std::int16_t TXPoint::GroupId() const
+{
+    return cloud_ ? cloud_->st_->groupId[static_cast<std::size_t>(index_)] : std::int16_t(-1);
+}
+
+void TXPoint::SetGroupId(std::int16_t id)
+{
+    if (cloud_)
+        cloud_->st_->groupId[static_cast<std::size_t>(index_)] = id;
+}
+
+std::uint8_t TXPoint::Selected() const
+{
+    return cloud_ ? cloud_->st_->selected[static_cast<std::size_t>(index_)] : std::uint8_t(0);
+}
+
+void TXPoint::SetSelected(std::uint8_t selected)
+{
+    if (cloud_)
+        cloud_->st_->selected[static_cast<std::size_t>(index_)] = selected ? 1 : 0;
+}
+
+TColor TXPoint::Color() const
+{
+    return cloud_ ? cloud_->st_->color[static_cast<std::size_t>(index_)] : TColor(0);
+}
+
+void TXPoint::SetColor(TColor color)
+{
+    if (cloud_)
+        cloud_->st_->color[static_cast<std::size_t>(index_)] = color;
+}
+
+float TXPoint::Value(int j) const
+{
+    if (!cloud_ || j < 0 || j >= cloud_->ParamCount)
+        return 0.0f;
+    return cloud_->st_->values[static_cast<std::size_t>(j) * cloud_->PointCount + index_];
+}
+
+std::int32_t TXPoint::Rank(int j) const
+{
+    if (!cloud_ || j < 0 || j >= cloud_->ParamCount)
+        return 0;
+    return cloud_->st_->ranks[static_cast<std::size_t>(j) * cloud_->PointCount + index_];
+}
+
+std::int16_t TXPoint::FrameX(int slot) const
+{
+    if (!cloud_ || slot < 0 || slot >= cloud_->slots_)
+        return 0;
+    return cloud_->st_->fx[static_cast<std::size_t>(slot) * cloud_->PointCount + index_];
+}
+
+std::int16_t TXPoint::FrameY(int slot) const
+{
+    if (!cloud_ || slot < 0 || slot >= cloud_->slots_)
+        return 0;
+    return cloud_->st_->fy[static_cast<std::size_t>(slot) * cloud_->PointCount + index_];
+}
+
+} // namespace vx

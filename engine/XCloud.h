@@ -1,0 +1,256 @@
+// The point cloud: M objects with N parameters, the geometry of the 360 frames of a turn, the
+// frame caches, drawing of a frame and of the axes glyph, and the rank transform.
+//
+// Storage is by columns: the values of parameter j are contiguous (object i at j*M+i), ranks
+// likewise, and the frame offsets of one slot are contiguous (slot*M+i). Objects are reached
+// through light handles: GetPoint(i) returns a TXPoint that reads and writes object i in place:
+//
+//     cloud->GetPoint(i).SetName(text);
+//     if (cloud->GetPoint(i).GroupId() < 0) ...
+//
+// A handle from a bad index is null (operator bool false); it reads defaults and ignores writes.
+// Handles stay valid while the cloud lives.
+//
+// The public fields carry the names the rest of the program uses. The view reads ParamNames,
+// Listed, DataLoaded, Zoom, Gamma, Ort1, Ort2, Frame and the four switches directly, and writes
+// Zoom, Gamma and DataLoaded directly; everything else changes only through the operations.
+#pragma once
+
+#include "ListPlus.h"
+#include "XImage.h"
+#include "XUtil.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vx {
+
+class TXCloud;
+
+constexpr int FrameCount = 360;
+
+// Process-wide counter of group ids; the TXCloud constructor resets it to 0.
+extern std::int16_t NextGroupId;
+// Number of objects hit by the last selection rectangle (of whatever cloud).
+extern int previousSelectionCount;
+
+// A handle to object i of a cloud.
+class TXPoint
+{
+public:
+    TXPoint() = default;
+    TXPoint(TXCloud *cloud, int index) : cloud_(cloud), index_(index) {}
+
+    explicit operator bool() const { return cloud_ != nullptr; }
+    bool IsNull() const { return cloud_ == nullptr; }
+    int Index() const { return index_; }
+
+    QString Name() const;
+    void SetName(const QString &name);
+    std::int16_t GroupId() const;
+    void SetGroupId(std::int16_t id);
+    std::uint8_t Selected() const;
+    void SetSelected(std::uint8_t selected);
+    TColor Color() const;
+    void SetColor(TColor color);
+
+    // Read-only views of the object's data (0 for a bad parameter or slot).
+    float Value(int j) const;
+    std::int32_t Rank(int j) const;
+    std::int16_t FrameX(int slot) const;
+    std::int16_t FrameY(int slot) const;
+
+private:
+    TXCloud *cloud_ = nullptr;
+    int index_ = -1;
+};
+
+// A named group of objects; members are the objects whose GroupId equals Id.
+class TXGroup
+{
+public:
+    TXGroup(); // Id from NextGroupId, which is then incremented
+    std::int16_t Id;
+    QString Name;
+    TColor Color = 0;
+    QStringList Note;
+};
+
+// A rectangle in picture coordinates, normalised by the caller (Left <= Right, Top <= Bottom).
+struct TXRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
+// The list the selection fills (the window's check list of selected objects).
+class TSelectionList
+{
+public:
+    virtual ~TSelectionList() = default;
+    virtual void Clear() = 0;
+    // Appends an item and checks it.
+    virtual void AddChecked(const QString &text) = 0;
+};
+
+// The mapping of flat mode (see GetFlatTransform).
+struct TXFlatTransform {
+    float Scale = 1.0f;
+    int OffsetX = 0;
+    int OffsetY = 0;
+    int CentreA = 0; // centre of Ort1's range, truncated
+    int CentreB = 0; // centre of Ort2's range, truncated
+};
+
+class TXCloud
+{
+public:
+    // M objects, N parameters, point size, background and point colours, the window's axes glyph
+    // image and picture (not owned). A cloud that cannot be built (M < 1, N < 2) stays empty;
+    // one whose arrays do not fit in memory reports XCMemAllocError and gets PointCount 0.
+    TXCloud(int pointCount, int paramCount, int pointSize, TColor backColor, TColor pointColor,
+            TXImage *axisImage, TXImage *picture);
+    ~TXCloud();
+    TXCloud(const TXCloud &) = delete;
+    TXCloud &operator=(const TXCloud &) = delete;
+
+    // ---- Sizes and data ----
+    int ParamCount = 0;
+    int PointCount = 0;
+    QStringList ParamNames;
+    TListPlus<TXGroup> Groups;
+    std::vector<std::uint8_t> Listed; // per object
+    bool DataLoaded = false;
+
+    // ---- View settings ----
+    TColor PointColor = 0xFFFFFF;
+    TColor BackColor = 0;
+    int PointSize = 0;
+    float Zoom = 1.0f;
+    int Gamma = 0;
+    int Ort1 = 0;
+    int Ort2 = 1;
+    bool AutoProjection = true;
+    bool MemorizeFrames = true;
+    bool UseBmpFrames = false;
+    bool SquareFrames = false;
+    bool FlatMode = false;
+
+    // ---- Geometry (float[N] each); frame tables float[N*360] at j*360+k ----
+    std::vector<float> Normal, FrameNormal, RotationVector, OrtProj1, OrtProj2, BasisU, BasisV;
+    std::vector<float> FrameNormals, FrameU, FrameV;
+    int Frame = 0;
+    float DegreeFactor = 0.017453292f;
+
+    // ---- Frames and caches ----
+    std::array<std::uint8_t, FrameCount> Projected{};
+    std::array<std::uint8_t, FrameCount> BmpReady{};
+    std::vector<float> ParamMax, ParamMin, ParamMid;
+    float RangeMax = 0.0f;
+    float RangeLow = 0.0f;
+    float Scale = 0.0f;
+
+    // ---- Drawing state ----
+    TXImage *Picture = nullptr;   // not owned
+    TXImage *AxisImage = nullptr; // not owned
+    TXImage FrameImage;           // owned off-screen image of the area size
+    float AreaWidth = 0.0f;
+    float AreaHeight = 0.0f;
+    int AreaLeft = 0;
+    int AreaTop = 0;
+    int Margin = 5;
+    int OffsetX = 0;
+    int OffsetY = 0;
+    std::vector<float> GlyphX, GlyphY;
+
+    // ---- Counters (for tests and diagnostics) ----
+    long long ProjectionCount = 0; // ProjectFrame calls
+    long long PaintCount = 0;      // PaintFrame and PaintFlat calls
+
+    // ---- Bounds-tested accessors (bad index: ShowEngineError, no effect, 0 / null) ----
+    void SetValue(int i, int j, float value);
+    float GetValue(int i, int j) const;
+    void SetRank(int i, int j, std::int32_t rank);
+    std::int32_t GetRank(int i, int j) const;
+    TXPoint GetPoint(int i);
+    float GetNormalCos(int j) const;
+    void SetNormal(int j, float value);
+    void SetRanked(int j, std::uint8_t flag);
+    std::uint8_t GetRanked(int j) const;
+    void SetOrt1(int j);
+    void SetOrt2(int j);
+
+    // Number of frame slots per object: 360 while MemorizeFrames, else 1.
+    int SlotCount() const { return slots_; }
+    // Column views (valid for 0 <= j < N, 0 <= slot < SlotCount(); null otherwise).
+    const float *ParamValues(int j) const;
+    const std::int32_t *ParamRanks(int j) const;
+    const std::int16_t *SlotX(int slot) const;
+    const std::int16_t *SlotY(int slot) const;
+    // Whether bitmap k of the bitmap frames holds a picture.
+    bool HasBmpFrame(int k) const;
+
+    // ---- Projection geometry ----
+    void GenerateNormal();
+    void TakeFrameNormal();
+    void ComputeBasis();
+    void ComputeRotationVector();
+    void RotateNormal(int k);
+    void ComputeFrames();
+    void StepFrame(int d);
+    void SetFrame(int k);
+
+    // ---- Frames and caches ----
+    void ComputeRanges();
+    bool ComputeScale();
+    void CalcArea(bool resize);
+    void ProjectFrame(int k);
+    void ClearProjected();
+    void ClearBmpReady();
+    void Reproject();
+    void Rebuild();
+    void ApplyNormal();
+    void ApplyDirection();
+    void ApplyRanking();
+    void ApplyZoom();
+    void Resize();
+    void DrawFrame();
+    void SetAutoProjection(bool on);
+    void SetMemorizeFrames(bool on);
+    void SetUseBmpFrames(bool on);
+    void SetSquareFrames(bool on);
+    void SetOffset(int dx, int dy);
+    void SetFlatMode(bool on);
+
+    // ---- Drawing ----
+    void PaintFrame(TXImage *image, int slot, int top, int left);
+    void PaintFlat();
+    TXFlatTransform GetFlatTransform() const;
+    void DrawAxes();
+    void SetPicOptions(TColor pointColor, TColor backColor, int pointSize);
+    // Marks the objects strictly inside rect (picture coordinates) as the picture places them,
+    // refills list (may be null), redraws when the selection changed; returns the hit count and
+    // tells through anyGrouped (may be null) whether a hit object belongs to a group.
+    int SelectInRect(const TXRect &rect, TSelectionList *list, bool *anyGrouped);
+
+    // ---- Ranking ----
+    void RankParam(int j);
+
+private:
+    friend class TXPoint;
+    struct Storage;
+
+    bool validPoint(int i) const;
+    bool validParam(int j) const;
+    bool allocate();
+
+    std::unique_ptr<Storage> st_;
+    int slots_ = 0;
+};
+
+} // namespace vx

@@ -1,0 +1,74 @@
+// Internal storage of a cloud: flat arrays allocated once.
+#pragma once
+
+#include "XCloud.h"
+
+#include <QImage>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace vx {
+
+// A zero-filled heap array (calloc: large arrays take memory only when written).
+template <class T> class TBuf
+{
+public:
+    TBuf() = default;
+    TBuf(const TBuf &) = delete;
+    TBuf &operator=(const TBuf &) = delete;
+    ~TBuf() { std::free(data_); }
+
+    // Allocates n zeroed elements; throws std::bad_alloc when that fails.
+    void allocate(std::size_t n)
+    {
+        std::free(data_);
+        data_ = nullptr;
+        size_ = 0;
+        if (n == 0)
+            return;
+        data_ = static_cast<T *>(std::calloc(n, sizeof(T)));
+        if (!data_)
+            throw std::bad_alloc();
+        size_ = n;
+    }
+    void release()
+    {
+        std::free(data_);
+        data_ = nullptr;
+        size_ = 0;
+    }
+    T *data() { return data_; }
+    const T *data() const { return data_; }
+    std::size_t size() const { return size_; }
+    T &operator[](std::size_t i) { return data_[i]; }
+    const T &operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    T *data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+struct TXCloud::Storage {
+    TBuf<float> values;       // [j*M + i]
+    TBuf<std::int32_t> ranks; // [j*M + i]
+    TBuf<std::int16_t> fx;    // [slot*M + i]
+    TBuf<std::int16_t> fy;    // [slot*M + i]
+    TBuf<std::int16_t> groupId;
+    TBuf<std::uint8_t> selected;
+    TBuf<TColor> color;
+    std::vector<QString> names; // set names; the default name is made on reading
+    std::vector<bool> named;
+    std::vector<std::uint8_t> ranked; // per parameter
+    std::vector<QImage> bmp;          // 360 bitmap slots while UseBmpFrames
+    bool bmpSlots = false;
+    bool ok = false; // all arrays allocated
+};
+
+// Bytes the arrays of a cloud of m objects, n parameters and the given frame slots need;
+// 0 when the count does not fit in 64 bits.
+std::uint64_t CloudBytes(std::uint64_t m, std::uint64_t n, std::uint64_t slotCount);
+// Whether that many bytes can be had now (free memory as the system reports it).
+bool MemoryAvailable(std::uint64_t bytes);
+
+} // namespace vx
