@@ -32,6 +32,27 @@ VXRES(DrawFrameError, "Ошибка вывода кадра проекции");
 // --- View controls ---
 
 // --- Database source ---
+VXRES(ConnectDBError, "Ошибка при подсоединении к базе данных");
+VXRES(InvalidDBFileName, "Неверный путь к файлу базы данных");
+VXRES(InvalidUserOrPassword, "Неверное имя пользователя или пароль");
+VXRES(InaccessibleServerError, "Сервер не доступен");
+VXRES(ErrorCode, "Код ошибки");
+VXRES(SQLExecError, "Ошибка при попытке выполнить SQL-запрос");
+VXRES(StrToIntError, "Ошибка преобразования строки в число");
+VXRES(StrToFloatError, "Ошибка преобразования строки в число с плавающей запятой");
+VXRES(NotValidIntegerValue, "'%1' is not a valid integer value");
+VXRES(NotValidFloatValue, "'%1' is not a valid floating point value");
+VXRES(NotSelectStatement, "SQL-запрос не возвращает набор записей");
+VXRES(NotConnectedDB, "Нет подсоединения к базе данных");
+// SQL dialog
+VXRES(SetSqlCaption, "SQL-запрос");
+VXRES(SetSqlTables, "Таблицы");
+VXRES(SetSqlFields, "Поля");
+VXRES(SetSqlOK, "OK");
+VXRES(SetSqlOKHint, "Выход с сохранением");
+VXRES(SetSqlOKButtonHint, "Внести изменения");
+VXRES(SetSqlCancel, "Отмена");
+VXRES(SetSqlCancelHint, "Отказаться от изменений");
 
 // --- Field lists ---
 

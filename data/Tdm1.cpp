@@ -1,0 +1,468 @@
+#include "data/Tdm1.h"
+
+#include "Vxres.h"
+#include "engine/Messages.h"
+
+#include <QCollator>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+
+using vx::db::TDbError;
+
+Tdm1 *dm1 = nullptr;
+
+namespace {
+
+const QString ParamUser = QStringLiteral("user_name");
+const QString ParamPassword = QStringLiteral("password");
+const QString ParamCharset = QStringLiteral("lc_ctype");
+const QString ParamRole = QStringLiteral("sql_role_name");
+
+// An identifier in double quotes, inner quotes doubled (dialect 3).
+QString quotedIdentifier(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+// --- TIBDatabase ---
+
+TIBDatabase::TIBDatabase() = default;
+
+TIBDatabase::~TIBDatabase()
+{
+    Close();
+}
+
+QString TIBDatabase::Param(const QString &name) const
+{
+    for (const QString &line : params_) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+void TIBDatabase::Open()
+{
+    if (Connected())
+        return;
+    vx::db::TConnectParams p;
+    p.user = Param(ParamUser);
+    p.password = Param(ParamPassword);
+    p.charset = Param(ParamCharset);
+    p.role = Param(ParamRole);
+    conn_.attach(databaseName_, p);
+}
+
+void TIBDatabase::Close()
+{
+    for (TIBQuery *q : queries_) {
+        q->Close();
+        q->Unprepare();
+    }
+    if (defaultTransaction_)
+        defaultTransaction_->Rollback();
+    conn_.detach();
+}
+
+// --- TIBTransaction ---
+
+TIBTransaction::TIBTransaction(TIBDatabase &db) : db_(db)
+{
+    if (!db_.defaultTransaction_)
+        db_.defaultTransaction_ = this;
+}
+
+void TIBTransaction::StartTransaction()
+{
+    tr_.start(db_.connection());
+}
+void TIBTransaction::Commit()
+{
+    tr_.commit();
+}
+void TIBTransaction::Rollback()
+{
+    tr_.rollback();
+}
+
+// --- TIBField ---
+
+QString TIBField::TypeName() const
+{
+    using vx::db::TColType;
+    switch (r_->info(col_).type) {
+    case TColType::Varchar:
+    case TColType::Char:
+        return QStringLiteral("String");
+    case TColType::Smallint:
+        return QStringLiteral("Smallint");
+    case TColType::Integer:
+        return QStringLiteral("Integer");
+    case TColType::Bigint:
+        return QStringLiteral("Largeint");
+    case TColType::Float:
+    case TColType::Double:
+        return QStringLiteral("Float");
+    case TColType::Numeric16:
+        return QStringLiteral("Decimal");
+    case TColType::Numeric32:
+    case TColType::Numeric64:
+        return -r_->info(col_).scale <= 4 ? QStringLiteral("Decimal") : QStringLiteral("Float");
+    case TColType::Date:
+        return QStringLiteral("Date");
+    case TColType::Time:
+        return QStringLiteral("Time");
+    case TColType::Timestamp:
+        return QStringLiteral("DateTime");
+    case TColType::Boolean:
+        return QStringLiteral("Boolean");
+    case TColType::Blob:
+    case TColType::Other:
+        break;
+    }
+    return QString();
+}
+
+int TIBField::Kind() const
+{
+    using vx::db::TColType;
+    switch (r_->info(col_).type) {
+    case TColType::Varchar:
+    case TColType::Char:
+        return 3;
+    case TColType::Smallint:
+    case TColType::Bigint:
+    case TColType::Boolean:
+        return 0;
+    case TColType::Integer:
+        return 1;
+    case TColType::Float:
+    case TColType::Double:
+        return 4;
+    case TColType::Numeric16:
+        return 5;
+    case TColType::Numeric32:
+    case TColType::Numeric64:
+        return -r_->info(col_).scale <= 4 ? 5 : 4;
+    case TColType::Date:
+    case TColType::Time:
+    case TColType::Timestamp:
+        return 2;
+    case TColType::Blob:
+    case TColType::Other:
+        break;
+    }
+    return -1;
+}
+
+// --- TIBQuery ---
+
+TIBQuery::TIBQuery(TIBDatabase &db, TIBTransaction &tr) : db_(db), tr_(tr)
+{
+    db_.queries_.push_back(this);
+}
+
+TIBQuery::~TIBQuery()
+{
+    Close();
+    Unprepare();
+    auto &qs = db_.queries_;
+    qs.erase(std::remove(qs.begin(), qs.end(), this), qs.end());
+}
+
+void TIBQuery::SetSQL(const QString &text)
+{
+    Close();
+    Unprepare();
+    sql_ = text;
+}
+
+void TIBQuery::describe()
+{
+    fieldCols_.clear();
+    const auto &cols = stmt_.columns();
+    for (int i = 0; i < int(cols.size()); ++i)
+        if (cols[size_t(i)].type != vx::db::TColType::Other)
+            fieldCols_.push_back(i);
+    result_.reset(cols, &db_.connection().codec());
+}
+
+void TIBQuery::Prepare()
+{
+    if (Prepared())
+        return;
+    if (!db_.Connected())
+        throw TDbError(Vxres::NotConnectedDB, 0);
+    if (!tr_.Active())
+        tr_.StartTransaction();
+    stmt_.prepare(db_.connection(), tr_.transaction(), sql_);
+    describe();
+}
+
+void TIBQuery::Unprepare()
+{
+    Close();
+    stmt_.free();
+    fieldCols_.clear();
+    result_.clear();
+}
+
+void TIBQuery::Open()
+{
+    if (active_)
+        return;
+    Prepare();
+    if (!stmt_.isQuery())
+        throw TDbError(Vxres::NotSelectStatement, 0);
+    if (!tr_.Active())
+        tr_.StartTransaction();
+    stmt_.fetchAll(tr_.transaction(), result_);
+    active_ = true;
+    row_ = 0;
+}
+
+void TIBQuery::Close()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    row_ = 0;
+    result_.reset(stmt_.columns(), &db_.connection().codec());
+}
+
+TIBField TIBQuery::Fields(int i) const
+{
+    return TIBField(&result_, fieldCols_[size_t(i)], Eof() ? -1 : row_);
+}
+
+// --- TIBTable ---
+
+QStringList TIBTable::GetTableNames()
+{
+    if (!db_.Connected())
+        throw TDbError(Vxres::NotConnectedDB, 0);
+    if (!tr_.Active())
+        tr_.StartTransaction();
+    vx::db::TStatement st;
+    st.prepare(db_.connection(), tr_.transaction(),
+               QStringLiteral("select rdb$relation_name from rdb$relations "
+                              "where rdb$view_blr is null "
+                              "and coalesce(rdb$system_flag, 0) = 0 "
+                              "order by rdb$relation_name"));
+    vx::db::TResult r;
+    st.fetchAll(tr_.transaction(), r);
+    QStringList names;
+    names.reserve(r.rowCount());
+    for (int i = 0; i < r.rowCount(); ++i) {
+        QString n = r.asText(i, 0);
+        while (n.endsWith(QLatin1Char(' ')))
+            n.chop(1);
+        names << n;
+    }
+    return names;
+}
+
+void TIBTable::SetTableName(const QString &name)
+{
+    Close();
+    tableName_ = name;
+}
+
+void TIBTable::Open()
+{
+    if (active_)
+        return;
+    if (!db_.Connected())
+        throw TDbError(Vxres::NotConnectedDB, 0);
+    if (!tr_.Active())
+        tr_.StartTransaction();
+    // Preparing a query over the whole table checks that it exists and may be read, and
+    // describes its columns in their order without reading any row.
+    vx::db::TStatement st;
+    st.prepare(db_.connection(), tr_.transaction(),
+               QStringLiteral("select * from ") + quotedIdentifier(tableName_));
+    fields_.clear();
+    for (const auto &c : st.columns())
+        fields_ << (c.fieldName.isEmpty() ? c.name : c.fieldName);
+    active_ = true;
+}
+
+void TIBTable::Close()
+{
+    active_ = false;
+    fields_.clear();
+}
+
+// --- Tdm1 ---
+
+Tdm1::Tdm1()
+{
+    if (!dm1)
+        dm1 = this;
+}
+
+Tdm1::~Tdm1()
+{
+    IBTable1.Close();
+    IBDatabase1.Close();
+    if (dm1 == this)
+        dm1 = nullptr;
+}
+
+bool Tdm1::DatabaseExists(const QString &fileName)
+{
+    const QString name = fileName.trimmed();
+    if (name.isEmpty())
+        return false;
+    if (vx::db::isServerDatabaseName(name))
+        return true;
+    return QFileInfo(name).isFile();
+}
+
+QString Tdm1::ConnectErrorText(const TDbError &e)
+{
+    QString text = e.message() + QStringLiteral("\n\n");
+    switch (e.code()) {
+    case vx::db::IscIoError:
+        return text + Vxres::InvalidDBFileName;
+    case vx::db::IscLoginFailed:
+        return text + Vxres::InvalidUserOrPassword;
+    case vx::db::IscNetworkError:
+        return text + Vxres::InaccessibleServerError;
+    default:
+        return text + Vxres::ErrorCode + QStringLiteral(": ") + QString::number(e.code());
+    }
+}
+
+bool Tdm1::Connect(const QString &fileName, const QString &user, bool &reconnect,
+                   const QString &role, const QString &charset, const QString &password)
+{
+    if (IBDatabase1.Connected()) {
+        if (!reconnect)
+            return true;
+        IBTable1.Close();
+        IBDatabase1.Close();
+    }
+    const QString name = fileName.trimmed();
+    if (!DatabaseExists(name))
+        return false;
+    IBDatabase1.SetDatabaseName(name);
+    QStringList &p = IBDatabase1.Params();
+    p.clear();
+    p << ParamUser + QLatin1Char('=') + user << ParamPassword + QLatin1Char('=') + password
+      << ParamCharset + QLatin1Char('=') + charset << ParamRole + QLatin1Char('=') + role;
+    try {
+        IBDatabase1.Open();
+    } catch (const TDbError &e) {
+        vx::showMessage(vx::MsgKind::Stop, ConnectErrorText(e), Vxres::ConnectDBError);
+        return false;
+    }
+    reconnect = false;
+    return true;
+}
+
+bool Tdm1::ParamsDiffer(const QString &fileName, const QString &user, const QString &role,
+                        const QString &charset, const QString &password) const
+{
+    if (!IBDatabase1.Connected())
+        return true;
+    const QString &db = IBDatabase1.DatabaseName();
+    if (db.isEmpty() || db != fileName)
+        return true;
+    const QString u = IBDatabase1.Param(ParamUser);
+    if (u.isEmpty() || u != user)
+        return true;
+    const QString pw = IBDatabase1.Param(ParamPassword);
+    if (pw.isEmpty() || pw != password)
+        return true;
+    const QString cs = IBDatabase1.Param(ParamCharset);
+    if (cs.isEmpty() || cs != charset)
+        return true;
+    return IBDatabase1.Param(ParamRole) != role;
+}
+
+static void reportSqlError(const QString &message)
+{
+    vx::showMessage(vx::MsgKind::Stop, Vxres::SQLExecError + QStringLiteral("\n\n") + message);
+}
+
+bool Tdm1::OpenQuery(TIBQuery &query)
+{
+    if (query.Active())
+        return true;
+    try {
+        query.Prepare();
+        query.Open();
+    } catch (const TDbError &e) {
+        reportSqlError(e.message());
+        return false;
+    } catch (const std::exception &e) {
+        reportSqlError(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    return true;
+}
+
+bool Tdm1::ReopenQuery(TIBQuery &query)
+{
+    try {
+        query.Close();
+        query.Prepare();
+        query.Open();
+    } catch (const TDbError &e) {
+        reportSqlError(e.message());
+        return false;
+    } catch (const std::exception &e) {
+        reportSqlError(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    return true;
+}
+
+int32_t Tdm1::ParseIntChecked(const QString &text)
+{
+    if (text.isEmpty())
+        return -1;
+    bool ok = false;
+    const int32_t v = text.trimmed().toInt(&ok, 10);
+    if (ok)
+        return v;
+    vx::showMessage(vx::MsgKind::Error, Vxres::StrToIntError + QStringLiteral(":\n\n") +
+                                            Vxres::NotValidIntegerValue.arg(text));
+    return -1;
+}
+
+double Tdm1::ParseFloatChecked(const QString &text)
+{
+    if (text.isEmpty())
+        return -1.0;
+    bool ok = false;
+    const double v = QLocale().toDouble(text.trimmed(), &ok);
+    if (ok)
+        return v;
+    vx::showMessage(vx::MsgKind::Error, Vxres::StrToFloatError + QStringLiteral(":\n\n") +
+                                            Vxres::NotValidFloatValue.arg(text));
+    return -1.0;
+}
+
+QStringList Tdm1::SortedTableNames()
+{
+    QStringList names;
+    try {
+        names = IBTable1.GetTableNames();
+    } catch (const TDbError &e) {
+        vx::showMessage(vx::MsgKind::Error, e.message());
+    }
+    QCollator coll;
+    coll.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(),
+              [&](const QString &a, const QString &b) { return coll.compare(a, b) < 0; });
+    return names;
+}

@@ -1,0 +1,138 @@
+#include "data/db/DbCharset.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <utility>
+
+namespace vx::db {
+
+namespace {
+
+// Firebird character set names and the codec names Qt (through ICU) knows them by.
+const std::pair<const char *, const char *> CodecNames[] = {
+    {"ASCII", "US-ASCII"},         {"BIG_5", "Big5"},
+    {"CP943C", "windows-932"},     {"CYRL", "IBM866"},
+    {"DOS437", "IBM437"},          {"DOS737", "ibm-737"},
+    {"DOS775", "IBM775"},          {"DOS850", "IBM850"},
+    {"DOS852", "IBM852"},          {"DOS857", "IBM857"},
+    {"DOS858", "IBM00858"},        {"DOS860", "IBM860"},
+    {"DOS861", "IBM861"},          {"DOS862", "IBM862"},
+    {"DOS863", "IBM863"},          {"DOS864", "IBM864"},
+    {"DOS865", "IBM865"},          {"DOS866", "IBM866"},
+    {"DOS869", "IBM869"},          {"EUCJ_0208", "EUC-JP"},
+    {"GB18030", "GB18030"},        {"GBK", "GBK"},
+    {"GB_2312", "GB2312"},         {"ISO8859_1", "ISO-8859-1"},
+    {"ISO8859_13", "ISO-8859-13"}, {"ISO8859_2", "ISO-8859-2"},
+    {"ISO8859_3", "ISO-8859-3"},   {"ISO8859_4", "ISO-8859-4"},
+    {"ISO8859_5", "ISO-8859-5"},   {"ISO8859_6", "ISO-8859-6"},
+    {"ISO8859_7", "ISO-8859-7"},   {"ISO8859_8", "ISO-8859-8"},
+    {"ISO8859_9", "ISO-8859-9"},   {"KOI8R", "KOI8-R"},
+    {"KOI8U", "KOI8-U"},           {"KSC_5601", "windows-949"},
+    {"SJIS_0208", "Shift_JIS"},    {"TIS620", "TIS-620"},
+    {"UNICODE_FSS", "UTF-8"},      {"UTF8", "UTF-8"},
+    {"WIN1250", "windows-1250"},   {"WIN1251", "windows-1251"},
+    {"WIN1252", "windows-1252"},   {"WIN1253", "windows-1253"},
+    {"WIN1254", "windows-1254"},   {"WIN1255", "windows-1255"},
+    {"WIN1256", "windows-1256"},   {"WIN1257", "windows-1257"},
+    {"WIN1258", "windows-1258"},
+};
+
+} // namespace
+
+QByteArray TCharset::qtCodecName(const QString &firebirdName)
+{
+    const QByteArray key = firebirdName.trimmed().toUpper().toLatin1();
+    for (const auto &[fb, qt] : CodecNames)
+        if (key == fb)
+            return QByteArray(qt);
+    return QByteArray();
+}
+
+TCharset::TCharset(const QString &name) : name_(name.trimmed().toUpper())
+{
+    codec_ = qtCodecName(name_);
+    if (codec_.isEmpty()) {
+        mode_ = name_ == QLatin1String("OCTETS") ? Mode::Latin1 : Mode::None;
+        return;
+    }
+    if (codec_ == "UTF-8") {
+        mode_ = Mode::Utf8;
+        return;
+    }
+    if (codec_ == "ISO-8859-1" || codec_ == "US-ASCII") {
+        mode_ = Mode::Latin1;
+        return;
+    }
+    QStringDecoder probe(codec_.constData());
+    if (!probe.isValid()) {
+        mode_ = Mode::None;
+        return;
+    }
+    // Single-byte sets decode through a table of their 256 characters.
+    static const char *const MultiByte[] = {"Big5", "windows-932", "EUC-JP",      "GB18030",
+                                            "GBK",  "GB2312",      "windows-949", "Shift_JIS"};
+    for (const char *m : MultiByte)
+        if (codec_ == m) {
+            mode_ = Mode::Codec;
+            return;
+        }
+    for (int b = 0; b < 256; ++b) {
+        QStringDecoder d(codec_.constData(), QStringDecoder::Flag::Stateless);
+        const char ch = char(b);
+        const QString s = d.decode(QByteArrayView(&ch, 1));
+        table_[size_t(b)] = s.size() == 1 ? s.at(0).unicode() : u'\uFFFD';
+    }
+    mode_ = Mode::Table;
+}
+
+TCharset::~TCharset() = default;
+
+QString TCharset::decode(std::string_view bytes) const
+{
+    const auto n = qsizetype(bytes.size());
+    switch (mode_) {
+    case Mode::Utf8:
+        return QString::fromUtf8(bytes.data(), n);
+    case Mode::Latin1:
+        return QString::fromLatin1(bytes.data(), n);
+    case Mode::Table: {
+        QString s(n, Qt::Uninitialized);
+        QChar *out = s.data();
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = QChar(table_[static_cast<unsigned char>(bytes[size_t(i)])]);
+        return s;
+    }
+    case Mode::Codec: {
+        QStringDecoder d(codec_.constData());
+        return d.decode(QByteArrayView(bytes.data(), n));
+    }
+    case Mode::None: {
+        // Text without a declared set: UTF-8 when it is valid, else byte per character.
+        QStringDecoder d(QStringConverter::Utf8);
+        QString s = d.decode(QByteArrayView(bytes.data(), n));
+        if (!d.hasError())
+            return s;
+        return QString::fromLatin1(bytes.data(), n);
+    }
+    }
+    return QString();
+}
+
+QByteArray TCharset::encode(const QString &text) const
+{
+    switch (mode_) {
+    case Mode::Utf8:
+    case Mode::None:
+        return text.toUtf8();
+    case Mode::Latin1:
+        return text.toLatin1();
+    case Mode::Table:
+    case Mode::Codec: {
+        QStringEncoder e(codec_.constData());
+        return e.encode(text);
+    }
+    }
+    return QByteArray();
+}
+
+} // namespace vx::db

@@ -1,0 +1,132 @@
+// A small layer over the Firebird client's object API: a connection, a transaction and a
+// statement whose result is read forward once into a client-side TResult.
+// Every failure of the engine is raised as TDbError with the engine's message and ISC code.
+#pragma once
+
+#include "data/db/DbCharset.h"
+#include "data/db/DbResult.h"
+
+#include <QString>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IMessageMetadata;
+} // namespace Firebird
+
+namespace vx::db {
+
+class TDbError : public std::runtime_error
+{
+public:
+    TDbError(const QString &message, long code);
+    const QString &message() const { return message_; }
+    // The first ISC code of the engine's status (0 for failures of this layer).
+    long code() const { return code_; }
+
+private:
+    QString message_;
+    long code_;
+};
+
+// ISC codes the program tells apart.
+constexpr long IscIoError = 335544344;      // I/O error on the database file
+constexpr long IscLoginFailed = 335544472;  // user name and password are not defined
+constexpr long IscNetworkError = 335544721; // network request to the server failed
+
+struct TConnectParams {
+    QString user;
+    QString password;
+    QString charset; // lc_ctype
+    QString role;    // sql_role_name, may be empty
+};
+
+class TTransaction;
+
+class TConnection
+{
+public:
+    TConnection();
+    ~TConnection();
+    TConnection(const TConnection &) = delete;
+    TConnection &operator=(const TConnection &) = delete;
+
+    // Attaches with SQL dialect 3. A database name without a host opens the file in the
+    // embedded engine; "host:path" and "host/port:path" go to a server.
+    void attach(const QString &database, const TConnectParams &params);
+    // Creates a database file (embedded or on a server) and stays attached to it.
+    void create(const QString &database, const TConnectParams &params, int pageSize = 8192);
+    void detach() noexcept;
+    bool attached() const { return att_ != nullptr; }
+
+    // Runs one statement without a result (DDL, DML) in the given transaction.
+    void execute(TTransaction &tr, const QString &sql);
+
+    // The character set text arrives in (the connection's lc_ctype).
+    const TCharset &codec() const { return *codec_; }
+    Firebird::IAttachment *handle() const { return att_; }
+
+private:
+    Firebird::IAttachment *att_ = nullptr;
+    std::unique_ptr<TCharset> codec_;
+};
+
+class TTransaction
+{
+public:
+    TTransaction() = default;
+    ~TTransaction();
+    TTransaction(const TTransaction &) = delete;
+    TTransaction &operator=(const TTransaction &) = delete;
+
+    // Starts a read-committed, record-version, no-wait transaction.
+    void start(TConnection &conn);
+    void commit();
+    void rollback() noexcept;
+    bool active() const { return tra_ != nullptr; }
+    Firebird::ITransaction *handle() const { return tra_; }
+
+private:
+    Firebird::ITransaction *tra_ = nullptr;
+};
+
+class TStatement
+{
+public:
+    TStatement() = default;
+    ~TStatement();
+    TStatement(const TStatement &) = delete;
+    TStatement &operator=(const TStatement &) = delete;
+
+    // Prepares the text in dialect 3 and describes its result columns.
+    void prepare(TConnection &conn, TTransaction &tr, const QString &sql);
+    bool prepared() const { return stmt_ != nullptr; }
+    void free() noexcept;
+    // Whether the statement returns rows (SELECT or SELECT ... FOR UPDATE).
+    bool isQuery() const { return isQuery_; }
+    const std::vector<TColumnInfo> &columns() const { return columns_; }
+
+    // Runs a prepared query and reads its whole result forward into out.
+    void fetchAll(TTransaction &tr, TResult &out);
+
+private:
+    Firebird::IStatement *stmt_ = nullptr;
+    Firebird::IMessageMetadata *meta_ = nullptr;
+    TConnection *conn_ = nullptr;
+    bool isQuery_ = false;
+    std::vector<TColumnInfo> columns_;
+    std::vector<unsigned> offsets_, nullOffsets_;
+    unsigned msgLength_ = 0;
+};
+
+// Whether a database name addresses a server ("host:path", "host/port:path", "inet://...").
+bool isServerDatabaseName(const QString &name);
+
+// Shuts the client library down (idempotent); also registered to run at program exit.
+void shutdownClient();
+
+} // namespace vx::db
