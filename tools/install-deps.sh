@@ -6,7 +6,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev fonts-dejavu-core
   libbenchmark-dev libgtest-dev
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libfreexl-dev python3-xlwt python3-xlrd
   libsodium-dev
   clang libclang-rt-14-dev
@@ -28,5 +28,11 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# The Firebird server of the test suite gets the test-only SYSDBA password of its fixture file.
+if printf '%s\n' "${missing[@]}" | grep -qx firebird3.0-server; then
+  FB_TEST_SYSDBA_PASSWORD=$(sed -n 's/^FB_TEST_SYSDBA_PASSWORD=//p' "$(dirname "$0")/../tests/data/fbserver.conf")
+  echo "firebird3.0-server shared/firebird/sysdba_password/first_install password $FB_TEST_SYSDBA_PASSWORD" |
+    $SUDO debconf-set-selections
+fi
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

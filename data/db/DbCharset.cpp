@@ -2,50 +2,109 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <utility>
+#include <map>
+#include <memory>
 
 namespace vx::db {
 
 namespace {
 
 // Firebird character set names and the codec names Qt (through ICU) knows them by.
-const std::pair<const char *, const char *> CodecNames[] = {
-    {"ASCII", "US-ASCII"},         {"BIG_5", "Big5"},
-    {"CP943C", "windows-932"},     {"CYRL", "IBM866"},
-    {"DOS437", "IBM437"},          {"DOS737", "ibm-737"},
-    {"DOS775", "IBM775"},          {"DOS850", "IBM850"},
-    {"DOS852", "IBM852"},          {"DOS857", "IBM857"},
-    {"DOS858", "IBM00858"},        {"DOS860", "IBM860"},
-    {"DOS861", "IBM861"},          {"DOS862", "IBM862"},
-    {"DOS863", "IBM863"},          {"DOS864", "IBM864"},
-    {"DOS865", "IBM865"},          {"DOS866", "IBM866"},
-    {"DOS869", "IBM869"},          {"EUCJ_0208", "EUC-JP"},
-    {"GB18030", "GB18030"},        {"GBK", "GBK"},
-    {"GB_2312", "GB2312"},         {"ISO8859_1", "ISO-8859-1"},
-    {"ISO8859_13", "ISO-8859-13"}, {"ISO8859_2", "ISO-8859-2"},
-    {"ISO8859_3", "ISO-8859-3"},   {"ISO8859_4", "ISO-8859-4"},
-    {"ISO8859_5", "ISO-8859-5"},   {"ISO8859_6", "ISO-8859-6"},
-    {"ISO8859_7", "ISO-8859-7"},   {"ISO8859_8", "ISO-8859-8"},
-    {"ISO8859_9", "ISO-8859-9"},   {"KOI8R", "KOI8-R"},
-    {"KOI8U", "KOI8-U"},           {"KSC_5601", "windows-949"},
-    {"SJIS_0208", "Shift_JIS"},    {"TIS620", "TIS-620"},
-    {"UNICODE_FSS", "UTF-8"},      {"UTF8", "UTF-8"},
-    {"WIN1250", "windows-1250"},   {"WIN1251", "windows-1251"},
-    {"WIN1252", "windows-1252"},   {"WIN1253", "windows-1253"},
-    {"WIN1254", "windows-1254"},   {"WIN1255", "windows-1255"},
-    {"WIN1256", "windows-1256"},   {"WIN1257", "windows-1257"},
-    {"WIN1258", "windows-1258"},
+struct TSetName {
+    int id;         // RDB$CHARACTER_SET_ID
+    const char *fb; // RDB$CHARACTER_SET_NAME
+    const char *qt; // codec name
 };
+// clang-format off
+const TSetName CodecNames[] = {
+    {0, "NONE", ""},
+    {1, "OCTETS", ""},
+    {2, "ASCII", "US-ASCII"},
+    {3, "UNICODE_FSS", "UTF-8"},
+    {4, "UTF8", "UTF-8"},
+    {5, "SJIS_0208", "Shift_JIS"},
+    {6, "EUCJ_0208", "EUC-JP"},
+    {9, "DOS737", "ibm-737"},
+    {10, "DOS437", "IBM437"},
+    {11, "DOS850", "IBM850"},
+    {12, "DOS865", "IBM865"},
+    {13, "DOS860", "IBM860"},
+    {14, "DOS863", "IBM863"},
+    {15, "DOS775", "IBM775"},
+    {16, "DOS858", "IBM00858"},
+    {17, "DOS862", "IBM862"},
+    {18, "DOS864", "IBM864"},
+    {19, "NEXT", ""},
+    {21, "ISO8859_1", "ISO-8859-1"},
+    {22, "ISO8859_2", "ISO-8859-2"},
+    {23, "ISO8859_3", "ISO-8859-3"},
+    {34, "ISO8859_4", "ISO-8859-4"},
+    {35, "ISO8859_5", "ISO-8859-5"},
+    {36, "ISO8859_6", "ISO-8859-6"},
+    {37, "ISO8859_7", "ISO-8859-7"},
+    {38, "ISO8859_8", "ISO-8859-8"},
+    {39, "ISO8859_9", "ISO-8859-9"},
+    {40, "ISO8859_13", "ISO-8859-13"},
+    {44, "KSC_5601", "windows-949"},
+    {45, "DOS852", "IBM852"},
+    {46, "DOS857", "IBM857"},
+    {47, "DOS861", "IBM861"},
+    {48, "DOS866", "IBM866"},
+    {49, "DOS869", "IBM869"},
+    {50, "CYRL", "IBM866"},
+    {51, "WIN1250", "windows-1250"},
+    {52, "WIN1251", "windows-1251"},
+    {53, "WIN1252", "windows-1252"},
+    {54, "WIN1253", "windows-1253"},
+    {55, "WIN1254", "windows-1254"},
+    {56, "BIG_5", "Big5"},
+    {57, "GB_2312", "GB2312"},
+    {58, "WIN1255", "windows-1255"},
+    {59, "WIN1256", "windows-1256"},
+    {60, "WIN1257", "windows-1257"},
+    {63, "KOI8R", "KOI8-R"},
+    {64, "KOI8U", "KOI8-U"},
+    {65, "WIN1258", "windows-1258"},
+    {66, "TIS620", "TIS-620"},
+    {67, "GBK", "GBK"},
+    {68, "CP943C", "windows-932"},
+    {69, "GB18030", "GB18030"},
+};
+// clang-format on
 
 } // namespace
 
 QByteArray TCharset::qtCodecName(const QString &firebirdName)
 {
     const QByteArray key = firebirdName.trimmed().toUpper().toLatin1();
-    for (const auto &[fb, qt] : CodecNames)
-        if (key == fb)
-            return QByteArray(qt);
+    for (const TSetName &n : CodecNames)
+        if (key == n.fb)
+            return QByteArray(n.qt);
     return QByteArray();
+}
+
+QString TCharset::nameOfId(int id)
+{
+    for (const TSetName &n : CodecNames)
+        if (n.id == id)
+            return QString::fromLatin1(n.fb);
+    return QString();
+}
+
+const TCharset &TCharset::forName(const QString &name)
+{
+    static std::map<QString, std::unique_ptr<TCharset>> cache;
+    const QString key = name.trimmed().toUpper();
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.emplace(key, std::make_unique<TCharset>(key)).first;
+    return *it->second;
+}
+
+const TCharset *TCharset::forId(int id)
+{
+    const QString name = nameOfId(id);
+    return name.isEmpty() ? nullptr : &forName(name);
 }
 
 TCharset::TCharset(const QString &name) : name_(name.trimmed().toUpper())

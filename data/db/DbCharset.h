@@ -26,6 +26,11 @@ public:
 
     // The codec name Qt uses for a Firebird character set name ("" when there is none).
     static QByteArray qtCodecName(const QString &firebirdName);
+    // The Firebird name of a character set id ("" when unknown).
+    static QString nameOfId(int id);
+    // Shared converters, made on first use and kept for the whole run.
+    static const TCharset &forName(const QString &name);
+    static const TCharset *forId(int id);
 
 private:
     enum class Mode { Utf8, Latin1, Table, Codec, None };

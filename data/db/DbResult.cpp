@@ -120,7 +120,11 @@ void TResult::reset(const std::vector<TColumnInfo> &columns, const TCharset *cod
     for (size_t i = 0; i < columns.size(); ++i) {
         cols_[i].info = columns[i];
         cols_[i].width = widthOf(columns[i].type);
-        cols_[i].codec = codec;
+        // Text arrives in the connection's set; a connection without one (NONE) gets every
+        // column in its own set.
+        const TCharset *own =
+            columns[i].charsetId > 0 ? TCharset::forId(columns[i].charsetId) : nullptr;
+        cols_[i].codec = own ? own : codec;
     }
     rows_ = 0;
     capacity_ = 0;

@@ -185,7 +185,7 @@ void shutdownClient()
 
 // --- Connection ---
 
-TConnection::TConnection() : codec_(std::make_unique<TCharset>()) {}
+TConnection::TConnection() : codec_(&TCharset::forName(QString())) {}
 
 TConnection::~TConnection()
 {
@@ -204,7 +204,7 @@ void TConnection::attach(const QString &database, const TConnectParams &params)
     prov->release();
     s.check();
     att_ = att;
-    codec_ = std::make_unique<TCharset>(params.charset);
+    codec_ = &TCharset::forName(params.charset);
 }
 
 void TConnection::create(const QString &database, const TConnectParams &params, int pageSize)
@@ -221,7 +221,7 @@ void TConnection::create(const QString &database, const TConnectParams &params, 
     prov->release();
     s.check();
     att_ = att;
-    codec_ = std::make_unique<TCharset>(params.charset);
+    codec_ = &TCharset::forName(params.charset);
 }
 
 void TConnection::detach() noexcept

@@ -72,7 +72,7 @@ public:
 
 private:
     Firebird::IAttachment *att_ = nullptr;
-    std::unique_ptr<TCharset> codec_;
+    const TCharset *codec_;
 };
 
 class TTransaction
