@@ -216,6 +216,11 @@ void TIBQuery::Unprepare()
 
 void TIBQuery::Open()
 {
+    Open(-1);
+}
+
+void TIBQuery::Open(int maxRows)
+{
     if (active_)
         return;
     Prepare();
@@ -223,7 +228,7 @@ void TIBQuery::Open()
         throw TDbError(Vxres::NotSelectStatement, 0);
     if (!tr_.Active())
         tr_.StartTransaction();
-    stmt_.fetchAll(tr_.transaction(), result_);
+    stmt_.fetchAll(tr_.transaction(), result_, maxRows);
     active_ = true;
     row_ = 0;
 }

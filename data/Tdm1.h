@@ -124,6 +124,8 @@ public:
     // stands on the first record. A statement that returns no rows is refused without running
     // it. Raises vx::db::TDbError.
     void Open();
+    // Runs the query but reads at most maxRows records (a check that the text runs).
+    void Open(int maxRows);
     void Close();
 
     bool Eof() const { return !active_ || row_ >= result_.rowCount(); }

@@ -368,7 +368,7 @@ void TStatement::prepare(TConnection &conn, TTransaction &tr, const QString &sql
     }
 }
 
-void TStatement::fetchAll(TTransaction &tr, TResult &out)
+void TStatement::fetchAll(TTransaction &tr, TResult &out, int maxRows)
 {
     if (!stmt_)
         throw TDbError(QStringLiteral("statement not prepared"), 0);
@@ -378,7 +378,7 @@ void TStatement::fetchAll(TTransaction &tr, TResult &out)
     IResultSet *rs = stmt_->openCursor(&s, tr.handle(), nullptr, nullptr, meta_, 0);
     s.check();
     try {
-        for (;;) {
+        for (int n = 0; maxRows < 0 || n < maxRows; ++n) {
             const int r = rs->fetchNext(&s, buf.data());
             if (s.failed())
                 s.raise();

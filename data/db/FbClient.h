@@ -110,8 +110,9 @@ public:
     bool isQuery() const { return isQuery_; }
     const std::vector<TColumnInfo> &columns() const { return columns_; }
 
-    // Runs a prepared query and reads its whole result forward into out.
-    void fetchAll(TTransaction &tr, TResult &out);
+    // Runs a prepared query and reads its result forward into out: every row, or at most
+    // maxRows when it is not negative.
+    void fetchAll(TTransaction &tr, TResult &out, int maxRows = -1);
 
 private:
     Firebird::IStatement *stmt_ = nullptr;

@@ -1,0 +1,287 @@
+// The SQL dialog on a real window (offscreen) over an embedded database made by the test.
+#include "DbTestUtil.h"
+#include "support/TestUi.h"
+
+#include "Vxres.h"
+#include "data/TForm_VXSetSql.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QtTest>
+
+class TestSetSql : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void layoutAndCommands();
+    void setupFillsTheLists();
+    void clickOnATableListsItsFields();
+    void tableThatCannotBeOpenedIsReported();
+    void doubleClickInsertsTheName();
+    void keywordsReplaceTheSelection_data();
+    void keywordsReplaceTheSelection();
+    void okChecksTheTextByRunningIt_data();
+    void okChecksTheTextByRunningIt();
+    void leftPanelIsSplitInHalves();
+    void runGivesTheAcceptedText();
+
+private:
+    void connect(Tdm1 &dm)
+    {
+        bool re = true;
+        QVERIFY(dm.Connect(db_, "SYSDBA", re, "", "UTF8", "pw"));
+    }
+    void show(TForm_VXSetSql &dlg)
+    {
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    }
+    void doubleClick(QListWidget *list, int row)
+    {
+        const QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    QTemporaryDir dir_;
+    QString db_;
+};
+
+void TestSetSql::initTestCase()
+{
+    vx::installMessageRouting();
+    db_ = dir_.filePath("shop.fdb");
+    vxtest::createDatabase(db_, "UTF8",
+                           {"create table CLIENTS (ID integer, NAME varchar(30), PRICE "
+                            "numeric(9,2))",
+                            "create table \"orders\" (N integer)",
+                            "insert into CLIENTS values (1, 'Иванов', 2.5)"});
+}
+
+void TestSetSql::layoutAndCommands()
+{
+    Tdm1 dm;
+    TForm_VXSetSql dlg(dm);
+    QCOMPARE(dlg.windowTitle(), QString("SQL-запрос"));
+    QCOMPARE(dlg.size(), QSize(529, 340));
+    QVERIFY(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
+    QCOMPARE(dlg.Label_Tables->text(), QString("Таблицы"));
+    QCOMPARE(dlg.Label_Fields->text(), QString("Поля"));
+    QCOMPARE(dlg.AExitOK->text(), QString("OK"));
+    QCOMPARE(dlg.AExitOK->toolTip(), QString("Выход с сохранением"));
+    QCOMPARE(dlg.BitBtn_OK->toolTip(), QString("Внести изменения"));
+    QCOMPARE(dlg.BitBtn_Cancel->text(), QString("Отмена"));
+    QCOMPARE(dlg.BitBtn_Cancel->toolTip(), QString("Отказаться от изменений"));
+    QVERIFY(dlg.BitBtn_OK->font().bold());
+    QVERIFY(dlg.BitBtn_Cancel->font().bold());
+    const QList<QAction *> bar = dlg.ToolBar_Words->actions();
+    QCOMPARE(bar, QList<QAction *>(
+                      {dlg.AEnterSelect, dlg.AEnterFrom, dlg.AEnterWhere, dlg.AEnterOrderBy}));
+    const QStringList captions = {"select", "from", "where", "order by"};
+    const QStringList keys = {"Ctrl+S", "Ctrl+F", "Ctrl+W", "Ctrl+O"};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(bar[i]->text(), captions[i]);
+        QCOMPARE(bar[i]->toolTip(), captions[i]);
+        QCOMPARE(bar[i]->shortcut().toString(), keys[i]);
+        QCOMPARE(dlg.ToolBar_Words->widgetForAction(bar[i])->size(), QSize(45, 21));
+    }
+}
+
+void TestSetSql::setupFillsTheLists()
+{
+    Tdm1 dm;
+    TForm_VXSetSql dlg(dm);
+    dlg.ListBox_Fields->addItem("old");
+    dlg.Setup("select *\r\nfrom CLIENTS", {"CLIENTS", "orders"});
+    QCOMPARE(dlg.RichEdit_SQL->toPlainText(), QString("select *\nfrom CLIENTS"));
+    QCOMPARE(dlg.SqlText(), QString("select *\r\nfrom CLIENTS"));
+    QCOMPARE(dlg.ListBox_Tables->count(), 2);
+    QVERIFY(dlg.ListBox_Tables->selectedItems().isEmpty());
+    QCOMPARE(dlg.ListBox_Fields->count(), 0);
+}
+
+void TestSetSql::clickOnATableListsItsFields()
+{
+    vxtest::TTestUi ui;
+    Tdm1 dm;
+    connect(dm);
+    TForm_VXSetSql dlg(dm);
+    dlg.Setup("", {"CLIENTS", "orders"});
+    show(dlg);
+    const QRect r = dlg.ListBox_Tables->visualItemRect(dlg.ListBox_Tables->item(0));
+    QTest::mouseClick(dlg.ListBox_Tables->viewport(), Qt::LeftButton, {}, r.center());
+    QStringList fields;
+    for (int i = 0; i < dlg.ListBox_Fields->count(); ++i)
+        fields << dlg.ListBox_Fields->item(i)->text();
+    QCOMPARE(fields, QStringList({"ID", "NAME", "PRICE"}));
+    QVERIFY(!dm.IBTable1.Active());
+    dlg.ListBox_Tables->setCurrentRow(1);
+    QCOMPARE(dlg.ListBox_Fields->count(), 1);
+    QCOMPARE(dlg.ListBox_Fields->item(0)->text(), QString("N"));
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestSetSql::tableThatCannotBeOpenedIsReported()
+{
+    vxtest::TTestUi ui;
+    Tdm1 dm;
+    connect(dm);
+    TForm_VXSetSql dlg(dm);
+    dlg.Setup("", {"CLIENTS", "GONE"});
+    dlg.ListBox_Tables->setCurrentRow(0);
+    QCOMPARE(dlg.ListBox_Fields->count(), 3);
+    dlg.ListBox_Tables->setCurrentRow(1);
+    QCOMPARE(dlg.ListBox_Fields->count(), 0);
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].kind, vx::MsgKind::Error);
+    QVERIFY2(ui.messages[0].text.contains("GONE"), qPrintable(ui.messages[0].text));
+}
+
+void TestSetSql::doubleClickInsertsTheName()
+{
+    Tdm1 dm;
+    connect(dm);
+    TForm_VXSetSql dlg(dm);
+    dlg.Setup("select * from ", {"CLIENTS", "orders"});
+    show(dlg);
+    QTextCursor c = dlg.RichEdit_SQL->textCursor();
+    c.movePosition(QTextCursor::End);
+    dlg.RichEdit_SQL->setTextCursor(c);
+    doubleClick(dlg.ListBox_Tables, 0);
+    QCOMPARE(dlg.RichEdit_SQL->toPlainText(), QString("select * from CLIENTS "));
+    QCOMPARE(dlg.RichEdit_SQL->textCursor().position(), 22);
+    QVERIFY(dlg.RichEdit_SQL->hasFocus());
+    // A field name goes in at the caret, replacing the selected word.
+    c = dlg.RichEdit_SQL->textCursor();
+    c.setPosition(7);
+    c.setPosition(8, QTextCursor::KeepAnchor); // "*"
+    dlg.RichEdit_SQL->setTextCursor(c);
+    doubleClick(dlg.ListBox_Fields, 1);
+    QCOMPARE(dlg.RichEdit_SQL->toPlainText(), QString("select NAME  from CLIENTS "));
+    QCOMPARE(dlg.RichEdit_SQL->textCursor().position(), 12);
+}
+
+void TestSetSql::keywordsReplaceTheSelection_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "a select  c";
+    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << "a from  c";
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << "a where  c";
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << "a order by  c";
+}
+
+void TestSetSql::keywordsReplaceTheSelection()
+{
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    Tdm1 dm;
+    TForm_VXSetSql dlg(dm);
+    dlg.Setup("a bbb c", {});
+    show(dlg);
+    dlg.ListBox_Tables->setFocus(); // the keyword moves the focus to the editor
+    QTextCursor c = dlg.RichEdit_SQL->textCursor();
+    c.setPosition(2);
+    c.setPosition(5, QTextCursor::KeepAnchor);
+    dlg.RichEdit_SQL->setTextCursor(c);
+    QTest::keyClick(&dlg, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(dlg.RichEdit_SQL->toPlainText(), expected);
+    QVERIFY(dlg.RichEdit_SQL->hasFocus());
+    QCOMPARE(dlg.RichEdit_SQL->textCursor().position(), expected.size() - 2);
+}
+
+void TestSetSql::okChecksTheTextByRunningIt_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("valid") << "select ID, NAME\nfrom CLIENTS" << true << "";
+    QTest::newRow("empty") << "" << false << "Unexpected end of command";
+    QTest::newRow("unknown field") << "select NOPE from CLIENTS" << false << "NOPE";
+    QTest::newRow("fails while running")
+        << "select cast(NAME as integer) from CLIENTS" << false << "conversion error";
+    QTest::newRow("no rows: not run")
+        << "delete from CLIENTS" << false << Vxres::NotSelectStatement;
+}
+
+void TestSetSql::okChecksTheTextByRunningIt()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, accepted);
+    QFETCH(QString, message);
+    vxtest::TTestUi ui;
+    Tdm1 dm;
+    connect(dm);
+    TForm_VXSetSql dlg(dm);
+    dlg.Setup(sql, {"CLIENTS"});
+    show(dlg);
+    QTest::mouseClick(dlg.BitBtn_OK, Qt::LeftButton);
+    if (accepted) {
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(ui.messages.isEmpty());
+        QVERIFY(!dlg.isVisible());
+    } else {
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(dlg.RichEdit_SQL->toPlainText(), sql);
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].kind, vx::MsgKind::Error);
+        QCOMPARE(ui.messages[0].title, Vxres::ErrorMessageTitle);
+        QVERIFY(ui.messages[0].text.startsWith(Vxres::SQLExecError + ":\n\n"));
+        QVERIFY2(ui.messages[0].text.contains(message, Qt::CaseInsensitive),
+                 qPrintable(ui.messages[0].text));
+    }
+    // Nothing was changed in the database.
+    dm.IBQ_Data.SetSQL("select count(*) from CLIENTS");
+    QVERIFY(dm.OpenQuery(dm.IBQ_Data));
+    QCOMPARE(dm.IBQ_Data.Fields(0).AsInteger(), 1);
+}
+
+void TestSetSql::leftPanelIsSplitInHalves()
+{
+    Tdm1 dm;
+    TForm_VXSetSql dlg(dm);
+    show(dlg);
+    for (int h : {340, 501, 600}) {
+        dlg.resize(529, h);
+        QTRY_COMPARE(dlg.height(), h);
+        QCoreApplication::processEvents();
+        const int panel = dlg.PanelLeft->height();
+        const int handle = dlg.RxSplitter2->handleWidth();
+        QCOMPARE(dlg.Panel_Tables->height(), (panel - handle) / 2);
+        QCOMPARE(dlg.Panel_Fields->height(), panel - handle - (panel - handle) / 2);
+    }
+}
+
+void TestSetSql::runGivesTheAcceptedText()
+{
+    vxtest::TTestUi ui;
+    Tdm1 dm;
+    connect(dm);
+    QStringList shownTables;
+    ui.dialogHandler = [&](QDialog *d) {
+        auto *dlg = qobject_cast<TForm_VXSetSql *>(d);
+        for (int i = 0; i < dlg->ListBox_Tables->count(); ++i)
+            shownTables << dlg->ListBox_Tables->item(i)->text();
+        dlg->RichEdit_SQL->setPlainText("select *\nfrom \"orders\"");
+        dlg->AExitOK->trigger();
+        return dlg->result();
+    };
+    QString sql = "old";
+    QVERIFY(TForm_VXSetSql::Run(dm, sql));
+    QCOMPARE(shownTables, QStringList({"CLIENTS", "orders"}));
+    QCOMPARE(sql, QString("select *\r\nfrom \"orders\""));
+    ui.dialogHandler = [](QDialog *) { return int(QDialog::Rejected); };
+    QVERIFY(!TForm_VXSetSql::Run(dm, sql));
+    QCOMPARE(sql, QString("select *\r\nfrom \"orders\""));
+}
+
+QTEST_MAIN(TestSetSql)
+#include "tst_setsql.moc"
