@@ -176,6 +176,9 @@ bool TXCloud::allocate()
         ParamMin.assign(N, 0.0f);
         ParamMid.assign(N, 0.0f);
         s.ranked.assign(N, 0);
+        s.work.assign(N, 0.0f);
+        s.pu.assign(N, 0.0f);
+        s.pv.assign(N, 0.0f);
 
         FrameImage.SetSize(static_cast<int>(AreaWidth), static_cast<int>(AreaHeight));
         FrameImage.SetPenStyle(PenStyle::Solid);
@@ -257,7 +260,7 @@ float TXCloud::GetNormalCos(int j) const
         ShowEngineError(Vxres::InvalidIndex);
         return 0.0f;
     }
-    return FrameNormals[static_cast<std::size_t>(j) * FrameCount + Frame];
+    return FrameNormals[static_cast<std::size_t>(j) * FrameCount + frameIndex()];
 }
 
 void TXCloud::SetNormal(int j, float value)

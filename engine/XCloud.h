@@ -247,6 +247,7 @@ private:
 
     bool validPoint(int i) const;
     bool validParam(int j) const;
+    int frameIndex() const; // Frame, kept inside 0..359 for table reads
     bool allocate();
 
     std::unique_ptr<Storage> st_;

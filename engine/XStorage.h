@@ -49,6 +49,13 @@ private:
     std::size_t size_ = 0;
 };
 
+// The pixels of a ring or disc around a centre.
+struct TXShape {
+    int radius = 0;
+    std::vector<int> dx, dy;         // pixel offsets from the centre
+    std::vector<std::ptrdiff_t> off; // the same as offsets into the bitmap
+};
+
 struct TXCloud::Storage {
     TBuf<float> values;       // [j*M + i]
     TBuf<std::int32_t> ranks; // [j*M + i]
@@ -63,6 +70,16 @@ struct TXCloud::Storage {
     std::vector<QImage> bmp;          // 360 bitmap slots while UseBmpFrames
     bool bmpSlots = false;
     bool ok = false; // all arrays allocated
+
+    // Scratch, allocated once.
+    std::vector<float> work;   // N: basis computation
+    std::vector<float> pu, pv; // N: the basis of the frame being projected
+
+    // Pixel shapes of a point (ring of radius s, disc of radius s+1; disc of radius 2 for s = 0),
+    // made again when the point size or the bitmap's row length changes.
+    TXShape ring, disc;
+    int shapeSize = -1;
+    std::ptrdiff_t shapeStride = -1;
 };
 
 // Bytes the arrays of a cloud of m objects, n parameters and the given frame slots need;

@@ -1,0 +1,342 @@
+// Data ranges, scale, drawing area, the frame caches and the recomputation chains.
+#include "XCloud.h"
+#include "XStorage.h"
+
+#include "Vxres.h"
+
+#include <exception>
+
+namespace vx {
+
+void TXCloud::ComputeRanges()
+{
+    if (!st_->ok)
+        return;
+    const std::size_t m = static_cast<std::size_t>(PointCount);
+    for (int j = 0; j < ParamCount; ++j) {
+        const std::size_t col = static_cast<std::size_t>(j) * m;
+        float mx, mn;
+        if (st_->ranked[j]) {
+            const std::int32_t *r = st_->ranks.data() + col;
+            mx = mn = static_cast<float>(r[0]);
+            for (std::size_t i = 1; i < m; ++i) {
+                const float v = static_cast<float>(r[i]);
+                if (v > mx)
+                    mx = v;
+                if (v < mn)
+                    mn = v;
+            }
+        } else {
+            const float *p = st_->values.data() + col;
+            mx = mn = p[0];
+            for (std::size_t i = 1; i < m; ++i) {
+                const float v = p[i];
+                if (v > mx)
+                    mx = v;
+                if (v < mn)
+                    mn = v;
+            }
+        }
+        ParamMax[j] = mx;
+        ParamMin[j] = mn;
+    }
+    RangeMax = ParamMax[0];
+    RangeLow = ParamMin[0];
+    for (int j = 0; j < ParamCount; ++j) {
+        if (ParamMax[j] > RangeMax)
+            RangeMax = ParamMax[j];
+        if (ParamMin[j] > RangeLow)
+            RangeLow = ParamMin[j];
+        ParamMid[j] = static_cast<float>((double(ParamMax[j]) + double(ParamMin[j])) * 0.5);
+    }
+}
+
+bool TXCloud::ComputeScale()
+{
+    const double r = double(RangeMax) - double(RangeLow);
+    double s = 1.0;
+    if (r > 0)
+        s = (AreaWidth < AreaHeight ? double(AreaWidth) : double(AreaHeight)) / r;
+    const float scale = static_cast<float>(s * double(Zoom));
+    const bool changed = scale != Scale;
+    Scale = scale;
+    return changed;
+}
+
+void TXCloud::CalcArea(bool resize)
+{
+    const int w = Picture ? Picture->Width() : 0;
+    const int h = Picture ? Picture->Height() : 0;
+    if (SquareFrames && UseBmpFrames) {
+        int side;
+        if (w < h) {
+            side = w - 2 * Margin;
+            AreaLeft = Margin;
+            AreaTop = RoundToInt((h - side) * 0.5);
+        } else {
+            side = h - 2 * Margin;
+            AreaLeft = RoundToInt((w - side) * 0.5);
+            AreaTop = Margin;
+        }
+        AreaWidth = AreaHeight = static_cast<float>(side);
+    } else {
+        AreaWidth = static_cast<float>(w - 2 * Margin);
+        AreaHeight = static_cast<float>(h - 2 * Margin);
+        AreaLeft = AreaTop = Margin;
+    }
+    if (resize) {
+        FrameImage.SetSize(static_cast<int>(AreaWidth), static_cast<int>(AreaHeight));
+        ResetImage(&FrameImage, BackColor);
+    }
+}
+
+void TXCloud::ClearProjected()
+{
+    Projected.fill(0);
+}
+
+void TXCloud::ClearBmpReady()
+{
+    BmpReady.fill(0);
+}
+
+void TXCloud::Reproject()
+{
+    if (!st_->ok)
+        return;
+    if (AutoProjection) {
+        for (int k = 0; k < FrameCount; ++k)
+            ProjectFrame(k);
+    } else if (MemorizeFrames) {
+        ClearProjected();
+    }
+}
+
+void TXCloud::Rebuild()
+{
+    if (!st_->ok)
+        return;
+    ComputeFrames();
+    ComputeRanges();
+    ComputeScale();
+    if (AutoProjection)
+        for (int k = 0; k < FrameCount; ++k)
+            ProjectFrame(k);
+}
+
+void TXCloud::ApplyNormal()
+{
+    if (!st_->ok)
+        return;
+    ComputeFrames();
+    if (RangeMax == RangeLow) {
+        ComputeRanges();
+        ComputeScale();
+    }
+    Reproject();
+}
+
+void TXCloud::ApplyDirection()
+{
+    if (!st_->ok)
+        return;
+    TakeFrameNormal();
+    ApplyNormal();
+}
+
+void TXCloud::ApplyRanking()
+{
+    if (!st_->ok)
+        return;
+    ComputeRanges();
+    ComputeScale();
+    Reproject();
+    ClearBmpReady();
+}
+
+void TXCloud::ApplyZoom()
+{
+    if (!st_->ok || FlatMode)
+        return;
+    if (ComputeScale()) {
+        Reproject();
+        ClearBmpReady();
+    }
+}
+
+void TXCloud::Resize()
+{
+    if (!st_->ok)
+        return;
+    const int w = Picture ? Picture->Width() : 0;
+    const int h = Picture ? Picture->Height() : 0;
+    bool rescale = true;
+    if (UseBmpFrames && SquareFrames) {
+        if (AreaLeft > AreaTop)
+            rescale = h > w || static_cast<int>(AreaHeight) != h - 2 * Margin;
+        else
+            rescale = w > h || static_cast<int>(AreaWidth) != w - 2 * Margin;
+    }
+    CalcArea(true);
+    ResetImage(Picture, BackColor);
+    ResetImage(&FrameImage, BackColor);
+    if (rescale) {
+        if (RangeMax == RangeLow)
+            ComputeRanges();
+        if (ComputeScale())
+            Reproject();
+        ClearBmpReady();
+    }
+}
+
+void TXCloud::DrawFrame()
+{
+    if (!st_->ok)
+        return;
+    if (FlatMode) {
+        PaintFlat();
+        return;
+    }
+    try {
+        const int f = frameIndex();
+        if (!AutoProjection && (!MemorizeFrames || !Projected[f]) &&
+            (!UseBmpFrames || !BmpReady[f]))
+            ProjectFrame(f);
+        int slot = MemorizeFrames ? f : 0;
+        if (slot >= slots_)
+            slot = 0;
+        if (UseBmpFrames && st_->bmpSlots) {
+            QImage &bmp = st_->bmp[static_cast<std::size_t>(f)];
+            if (!BmpReady[f]) {
+                PaintFrame(&FrameImage, slot, 0, 0);
+                bmp = FrameImage.Bitmap().copy();
+                if (bmp.isNull() && !FrameImage.Bitmap().isNull())
+                    throw std::bad_alloc();
+                BmpReady[f] = 1;
+            }
+            if (Picture)
+                Picture->Draw(AreaLeft, AreaTop, bmp);
+        } else if (Picture) {
+            PaintFrame(Picture, slot, AreaTop, AreaLeft);
+        }
+    } catch (const std::exception &) {
+        ShowEngineError(Vxres::DrawFrameError);
+    }
+}
+
+void TXCloud::SetAutoProjection(bool on)
+{
+    if (on == AutoProjection)
+        return;
+    AutoProjection = on;
+    if (!on || !st_->ok)
+        return;
+    if (!MemorizeFrames) {
+        SetMemorizeFrames(true);
+        if (!MemorizeFrames) { // no memory for the frames: stay without automatic projection
+            AutoProjection = false;
+            return;
+        }
+    }
+    if (DataLoaded)
+        for (int k = 0; k < FrameCount; ++k)
+            if (!Projected[k])
+                ProjectFrame(k);
+}
+
+void TXCloud::SetMemorizeFrames(bool on)
+{
+    if (on == MemorizeFrames)
+        return;
+    if (!st_->ok) {
+        MemorizeFrames = on;
+        return;
+    }
+    const int slotCount = on ? FrameCount : 1;
+    const std::size_t m = static_cast<std::size_t>(PointCount);
+    Storage &s = *st_;
+    s.fx.release();
+    s.fy.release();
+    slots_ = 0;
+    bool ok = !on || MemoryAvailable(static_cast<std::uint64_t>(m) * FrameCount * 4);
+    if (ok) {
+        try {
+            s.fx.allocate(m * static_cast<std::size_t>(slotCount));
+            s.fy.allocate(m * static_cast<std::size_t>(slotCount));
+            slots_ = slotCount;
+        } catch (const std::bad_alloc &) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        // Keep one slot so that drawing still works, and report the failure.
+        s.fx.release();
+        s.fy.release();
+        s.fx.allocate(m);
+        s.fy.allocate(m);
+        slots_ = 1;
+        MemorizeFrames = false;
+        ClearProjected();
+        ShowEngineError(Vxres::XCMemAllocError);
+        return;
+    }
+    MemorizeFrames = on;
+    if (on)
+        ClearProjected();
+}
+
+void TXCloud::SetUseBmpFrames(bool on)
+{
+    if (on == UseBmpFrames)
+        return;
+    UseBmpFrames = on;
+    CalcArea(true);
+    if (!st_->ok)
+        return;
+    if (on) {
+        st_->bmpSlots = true;
+        FillImage(Picture, BackColor);
+    } else {
+        st_->bmp.assign(FrameCount, QImage());
+        st_->bmpSlots = false;
+        ClearBmpReady();
+    }
+    if (DataLoaded)
+        DrawFrame();
+}
+
+void TXCloud::SetSquareFrames(bool on)
+{
+    if (on == SquareFrames)
+        return;
+    SquareFrames = on;
+    CalcArea(true);
+    ResetImage(&FrameImage, BackColor);
+    ClearBmpReady();
+    if (on)
+        FillImage(Picture, BackColor);
+    if (DataLoaded)
+        DrawFrame();
+}
+
+void TXCloud::SetOffset(int dx, int dy)
+{
+    if (dx == OffsetX && dy == OffsetY)
+        return;
+    OffsetX = dx;
+    OffsetY = dy;
+    ClearBmpReady();
+    if (DataLoaded)
+        DrawFrame();
+}
+
+void TXCloud::SetFlatMode(bool on)
+{
+    if (on == FlatMode)
+        return;
+    FlatMode = on;
+    OffsetX = OffsetY = 0;
+    ClearBmpReady();
+}
+
+} // namespace vx

@@ -1,0 +1,28 @@
+// The projection kernel: offsets of all objects for one frame basis.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vx::detail {
+
+struct ProjectArgs {
+    const float *values;        // [j*m + i]
+    const std::int32_t *ranks;  // [j*m + i]
+    const std::uint8_t *ranked; // per parameter: project by ranks
+    std::size_t m;
+    int n;
+    const float *u; // x direction of the frame, per parameter
+    const float *w; // y direction of the frame, per parameter
+    float cx, cy;   // projected centre of the data
+    float scale;
+    std::int16_t *fx; // out: m offsets
+    std::int16_t *fy; // out: m offsets
+};
+
+// Objects are taken in blocks that keep the sums in cache; each object's sums are formed in
+// parameter order in float, exactly as a plain loop over parameters and objects would.
+// Offsets are rounded halves away from zero and saturate at the 16-bit range.
+void ProjectKernel(const ProjectArgs &a);
+
+} // namespace vx::detail

@@ -1,0 +1,93 @@
+// The rank transform: the position of each value among the parameter's distinct values.
+#include "XCloud.h"
+#include "XStorage.h"
+
+#include <cstring>
+#include <vector>
+
+namespace vx {
+
+namespace {
+// Maps a float to an unsigned key with the same order; -0 and +0 get the same key.
+inline std::uint32_t OrderKey(float v)
+{
+    if (v == 0.0f)
+        v = 0.0f;
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
+}
+} // namespace
+
+void TXCloud::RankParam(int j)
+{
+    if (!st_->ok || j < 0 || j >= ParamCount)
+        return;
+    const std::size_t m = static_cast<std::size_t>(PointCount);
+    const float *v = st_->values.data() + static_cast<std::size_t>(j) * m;
+    std::int32_t *rank = st_->ranks.data() + static_cast<std::size_t>(j) * m;
+
+    // Sort (key, index) pairs by key with a stable radix sort (3 passes of 11 bits), then
+    // number the distinct keys in ascending order. Equal floats share a key, so they share a
+    // rank; NaN, which equals nothing, gets 0.
+    std::vector<std::uint64_t> a, b;
+    try {
+        a.resize(m);
+        b.resize(m);
+    } catch (const std::bad_alloc &) {
+        ShowEngineError(Vxres::XCMemAllocError);
+        return;
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        if (v[i] != v[i]) {
+            rank[i] = 0;
+            continue;
+        }
+        a[count++] = (static_cast<std::uint64_t>(OrderKey(v[i])) << 32) | i;
+    }
+    constexpr int Bits = 11, Buckets = 1 << Bits;
+    std::vector<std::size_t> hist(3 * Buckets, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t k = static_cast<std::uint32_t>(a[i] >> 32);
+        ++hist[k & (Buckets - 1)];
+        ++hist[Buckets + ((k >> Bits) & (Buckets - 1))];
+        ++hist[2 * Buckets + (k >> (2 * Bits))];
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        std::size_t *h = hist.data() + pass * Buckets;
+        const int shift = 32 + pass * Bits;
+        // Skip a pass in which every key falls into one bucket.
+        bool single = false;
+        for (int q = 0; q < Buckets; ++q)
+            if (h[q] != 0) {
+                single = h[q] == count;
+                break;
+            }
+        if (single)
+            continue;
+        std::size_t sum = 0;
+        for (int q = 0; q < Buckets; ++q) {
+            const std::size_t c = h[q];
+            h[q] = sum;
+            sum += c;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t e = a[i];
+            b[h[(e >> shift) & (Buckets - 1)]++] = e;
+        }
+        a.swap(b);
+    }
+    std::int32_t r = -1;
+    std::uint32_t prev = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t k = static_cast<std::uint32_t>(a[i] >> 32);
+        if (r < 0 || k != prev) {
+            ++r;
+            prev = k;
+        }
+        rank[static_cast<std::uint32_t>(a[i])] = r;
+    }
+}
+
+} // namespace vx
