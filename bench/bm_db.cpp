@@ -1,0 +1,170 @@
+// Reading a query result through the data module against the Firebird's own client (isql-fb)
+// on the same embedded database: R rows of 10 DOUBLE PRECISION columns.
+#include "data/Tdm1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+// Peak resident memory of this process in bytes (VmHWM).
+double peakRssBytes()
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) * 1024.0;
+    return 0;
+}
+
+// One database file per run, in a temporary folder, with a table T<R> for each row count.
+class TBenchDb
+{
+public:
+    static TBenchDb &get()
+    {
+        static TBenchDb db;
+        return db;
+    }
+    QString file() const { return file_; }
+    QString table(int rows)
+    {
+        const QString name = QStringLiteral("T%1").arg(rows);
+        if (!made_[rows]) {
+            vx::db::TConnection conn;
+            conn.attach(file_, {"SYSDBA", "bench", "NONE", ""});
+            vx::db::TTransaction tr;
+            tr.start(conn);
+            QString cols, vals;
+            for (int c = 0; c < 10; ++c) {
+                cols += QStringLiteral("%1C%2 double precision").arg(c ? ", " : "").arg(c);
+                vals += QStringLiteral("%1:i * %2.25 + %3").arg(c ? ", " : "").arg(c + 1).arg(c);
+            }
+            conn.execute(tr, "create table " + name + " (" + cols + ")");
+            tr.commit();
+            tr.start(conn);
+            conn.execute(tr, QStringLiteral("execute block as declare i integer = 0; begin "
+                                            "while (i < %1) do begin insert into %2 values (%3); "
+                                            "i = i + 1; end end")
+                                 .arg(rows)
+                                 .arg(name, vals));
+            tr.commit();
+            made_[rows] = true;
+        }
+        return name;
+    }
+
+private:
+    TBenchDb()
+    {
+        // The embedded engine's lock folder of this run.
+        qputenv("FIREBIRD_LOCK", QDir(dir_.path()).filePath("lock").toLocal8Bit());
+        file_ = QDir(dir_.path()).filePath("bench.fdb");
+        vx::db::TConnection conn;
+        conn.create(file_, {"SYSDBA", "bench", "NONE", ""}, 8192);
+    }
+    QTemporaryDir dir_;
+    QString file_;
+    std::map<int, bool> made_;
+};
+
+void BM_DbRead(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    TBenchDb &db = TBenchDb::get();
+    QString table;
+    try {
+        table = db.table(rows);
+    } catch (const vx::db::TDbError &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    size_t bytes = 0;
+    {
+        Tdm1 dm;
+        bool re = true;
+        if (!dm.Connect(db.file(), "SYSDBA", re, "", "NONE", "bench")) {
+            state.SkipWithError("connect failed");
+            return;
+        }
+        TIBQuery &q = dm.IBQ_Data;
+        q.SetSQL("select * from " + table);
+        for (auto _ : state) {
+            if (!dm.ReopenQuery(q)) {
+                state.SkipWithError("query failed");
+                return;
+            }
+            double sum = 0;
+            const int n = q.FieldCount();
+            for (q.First(); !q.Eof(); q.Next())
+                for (int j = 0; j < n; ++j)
+                    sum += q.Fields(j).AsFloat();
+            benchmark::DoNotOptimize(sum);
+            if (q.RecordCount() != rows) {
+                state.SkipWithError("wrong record count");
+                return;
+            }
+        }
+        bytes = q.result().bytesUsed();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["result_MB"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MB"] = peakRssBytes() / (1024.0 * 1024.0);
+}
+
+void BM_DbReadIsql(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    TBenchDb &db = TBenchDb::get();
+    QString table;
+    try {
+        table = db.table(rows);
+    } catch (const vx::db::TDbError &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const QString script = db.file() + ".sql";
+    {
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the script");
+            return;
+        }
+        f.write(("select * from " + table + ";\n").toUtf8());
+    }
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start("isql-fb", {"-q", "-user", "SYSDBA", "-password", "bench", "-i", script, "-o",
+                            "/dev/null", db.file()});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            state.SkipWithError("isql-fb failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+} // namespace
+
+BENCHMARK(BM_DbRead)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DbReadIsql)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
