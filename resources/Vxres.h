@@ -30,6 +30,10 @@ VXRES(DrawFrameError, "Ошибка вывода кадра проекции");
 // --- Shell and rotation ---
 
 // --- View controls ---
+VXRES(ChangeOrts, "Смена ведущих осей");
+VXRES(NullXC, "Не могу обнаружить источник данных");
+VXRES(NullNormalWarning1, "Нормаль не может иметь нулевые значение по всем координатам");
+VXRES(NullNormalWarning2, "Хотя бы одна координата должна быть отлична от нуля");
 
 // --- Database source ---
 VXRES(ConnectDBError, "Ошибка при подсоединении к базе данных");
