@@ -1,0 +1,136 @@
+#include "dialogs/TBarChart.h"
+
+#include <QPainter>
+#include <algorithm>
+
+TBarChart::TBarChart(QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+}
+
+void TBarChart::setTitle(const QString &title, const QColor &color, bool bold)
+{
+    title_ = title;
+    titleColor_ = color;
+    titleBold_ = bold;
+    update();
+}
+
+void TBarChart::setScale(double low, double high)
+{
+    low_ = low;
+    high_ = high > low ? high : low + 1.0;
+    update();
+}
+
+void TBarChart::setBarsPerPage(int count)
+{
+    barsPerPage_ = std::max(1, count);
+    update();
+}
+
+void TBarChart::setShowValues(bool show, int decimals)
+{
+    showValues_ = show;
+    decimals_ = std::max(0, decimals);
+    update();
+}
+
+void TBarChart::clearBars()
+{
+    bars_.clear();
+    update();
+}
+
+void TBarChart::addBar(double value, const QString &label, const QColor &color)
+{
+    bars_.append({value, label, color});
+    update();
+}
+
+QString TBarChart::valueText(double value) const
+{
+    QString s = QString::number(value, 'f', decimals_);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+int TBarChart::slotCount() const
+{
+    return std::max<int>(barsPerPage_, int(bars_.size()));
+}
+
+QRect TBarChart::plotArea() const
+{
+    const QFontMetrics fm(font());
+    const int top = (title_.isEmpty() ? 2 : fm.height() + 4);
+    const int bottom = fm.height() + 2;
+    return rect().adjusted(4, top, -4, -bottom);
+}
+
+QRect TBarChart::barSlot(int i) const
+{
+    const QRect area = plotArea();
+    const int n = slotCount();
+    const int x0 = area.left() + int(qint64(area.width()) * i / n);
+    const int x1 = area.left() + int(qint64(area.width()) * (i + 1) / n);
+    return QRect(x0, area.top(), std::max(1, x1 - x0), area.height());
+}
+
+void TBarChart::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    if (!title_.isEmpty()) {
+        QFont f = font();
+        f.setBold(titleBold_);
+        p.setFont(f);
+        p.setPen(titleColor_);
+        p.drawText(QRect(0, 1, width(), fm.height() + 2), Qt::AlignHCenter | Qt::AlignTop, title_);
+        p.setFont(font());
+    }
+    const QRect area = plotArea();
+    if (area.height() <= 0 || area.width() <= 0)
+        return;
+    auto yOf = [&](double v) {
+        v = std::clamp(v, low_, high_);
+        return area.top() + int((high_ - v) / (high_ - low_) * area.height());
+    };
+    const int zero = yOf(0.0);
+    QFont small = font();
+    small.setPointSizeF(std::max(5.0, font().pointSizeF() * 0.8));
+    for (int i = 0; i < bars_.size(); ++i) {
+        const Bar &b = bars_[i];
+        const QRect slot = barSlot(i);
+        const int gap = std::max(1, slot.width() / 6);
+        const int y = yOf(b.value);
+        QRect bar(QPoint(slot.left() + gap, std::min(y, zero)),
+                  QPoint(slot.right() - gap, std::max(y, zero)));
+        p.fillRect(bar, b.color);
+        p.setPen(b.color.darker(150));
+        p.drawRect(bar);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(QRect(slot.left(), area.bottom() + 1, slot.width(), fm.height() + 1),
+                   Qt::AlignHCenter | Qt::AlignTop, b.label);
+        if (showValues_) {
+            p.setFont(small);
+            const QFontMetrics sm(small);
+            const int ty = b.value >= 0 ? bar.top() - sm.height() : bar.bottom() + 1;
+            p.drawText(QRect(slot.left() - slot.width(), ty, slot.width() * 3, sm.height()),
+                       Qt::AlignHCenter | Qt::AlignVCenter, valueText(b.value));
+            p.setFont(font());
+        }
+    }
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(area.left(), zero, area.right(), zero);
+}
