@@ -7,6 +7,7 @@
 #include "dialogs/TTrackBar.h"
 #include "engine/XCloud.h"
 
+#include <QPushButton>
 #include <QtTest>
 #include <cmath>
 #include <memory>
@@ -263,7 +264,8 @@ void TestEnterNormal::withoutACloudItStops()
     TForm_VXEnterNormal dlg(nullptr);
     ui.dialogHandler = [](QDialog *d) {
         d->show();
-        QTest::qWaitFor([d] { return !d->isVisible(); }, 5000);
+        if (!QTest::qWaitFor([d] { return !d->isVisible(); }, 5000))
+            return -1;
         return d->result();
     };
     QCOMPARE(vx::ui().runDialog(&dlg), int(QDialog::Rejected));
