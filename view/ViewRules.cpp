@@ -18,17 +18,6 @@ QString zoomLabel(int k)
     return QString::number(k) + QStringLiteral("0%");
 }
 
-int correctZoomSpin(const QString &text)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok || v < 0)
-        return 0;
-    if (v > 90)
-        return 90;
-    return (v / 10) * 10;
-}
-
 int pairPosition(int n, int first, int second)
 {
     const int lo = first < second ? first : second;

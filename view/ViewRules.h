@@ -26,9 +26,6 @@ inline int zoomLevelOf(int spin, int slider)
 }
 // The label under the zoom controls: k followed by "0%" (k = 10 reads "100%").
 QString zoomLabel(int k);
-// The tens box corrected after the user typed: empty or below 0 becomes 0, above 90 becomes 90,
-// anything else goes down to its multiple of ten.
-int correctZoomSpin(const QString &text);
 
 // --- Leading axes: unordered pairs (a, b), a < b, enumerated (0,1), (0,2), ..., (N-2,N-1).
 
@@ -51,6 +48,18 @@ inline int comboItemParam(int item, int gap)
 inline int comboParamItem(int param, int gap)
 {
     return param > gap ? param - 1 : param;
+}
+
+// Layout of the two lists of the leading axes sharing their group box: the first list stands
+// at left; each list gets the returned width, the second starts at the returned x.
+struct TOrtListsLayout {
+    int width;
+    int secondLeft;
+};
+inline TOrtListsLayout ortListsLayout(int boxWidth, int left)
+{
+    const int w = (boxWidth - left) / 2 - left;
+    return {w, w + 2 * left};
 }
 
 // --- Direction: twelve directions 15 degrees apart.

@@ -13,12 +13,11 @@ class TestViewRules : public QObject
 private slots:
     void zoomControls_data();
     void zoomControls();
-    void zoomSpinCorrection_data();
-    void zoomSpinCorrection();
     void pairsOfFour();
     void pairInverseForEveryPosition_data();
     void pairInverseForEveryPosition();
     void comboGaps();
+    void ortListsShareTheBox();
     void angleButtonFonts_data();
     void angleButtonFonts();
     void glyphPlacements_data();
@@ -58,25 +57,6 @@ void TestViewRules::zoomControls()
     QCOMPARE(c.slider, slider);
     QCOMPARE(vx::zoomLevelOf(c.spin, c.slider), k);
     QCOMPARE(vx::zoomLabel(k), label);
-}
-
-void TestViewRules::zoomSpinCorrection_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("value");
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("negative") << "-10" << 0;
-    QTest::newRow("tens") << "40" << 40;
-    QTest::newRow("not a ten") << "47" << 40;
-    QTest::newRow("above") << "95" << 90;
-    QTest::newRow("garbage") << "x" << 0;
-}
-
-void TestViewRules::zoomSpinCorrection()
-{
-    QFETCH(QString, text);
-    QFETCH(int, value);
-    QCOMPARE(vx::correctZoomSpin(text), value);
 }
 
 void TestViewRules::pairsOfFour()
@@ -125,6 +105,18 @@ void TestViewRules::comboGaps()
                 continue;
             QCOMPARE(vx::comboItemParam(vx::comboParamItem(param, gap), gap), param);
         }
+}
+
+void TestViewRules::ortListsShareTheBox()
+{
+    // Both lists equally wide, the gap between them and the right margin equal to the left.
+    for (int box : {300, 301, 330}) {
+        const vx::TOrtListsLayout l = vx::ortListsLayout(box, 8);
+        QCOMPARE(l.secondLeft - (8 + l.width), 8);
+        QVERIFY(box - (l.secondLeft + l.width) >= 8);
+        QVERIFY(box - (l.secondLeft + l.width) <= 9);
+    }
+    QCOMPARE(vx::ortListsLayout(330, 8).width, 153);
 }
 
 void TestViewRules::angleButtonFonts_data()

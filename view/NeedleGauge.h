@@ -4,11 +4,11 @@
 
 #include <QWidget>
 
-class CGauge_Angle : public QWidget
+class TNeedleGauge : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CGauge_Angle(QWidget *parent = nullptr);
+    explicit TNeedleGauge(QWidget *parent = nullptr);
 
     int minValue() const { return min_; }
     int maxValue() const { return max_; }

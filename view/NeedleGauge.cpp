@@ -1,4 +1,4 @@
-#include "view/CGauge_Angle.h"
+#include "view/NeedleGauge.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,12 +6,12 @@
 #include <cmath>
 #include <numbers>
 
-CGauge_Angle::CGauge_Angle(QWidget *parent) : QWidget(parent)
+TNeedleGauge::TNeedleGauge(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void CGauge_Angle::setRange(int minValue, int maxValue)
+void TNeedleGauge::setRange(int minValue, int maxValue)
 {
     min_ = minValue;
     max_ = std::max(minValue, maxValue);
@@ -19,7 +19,7 @@ void CGauge_Angle::setRange(int minValue, int maxValue)
     update();
 }
 
-void CGauge_Angle::setProgress(int value)
+void TNeedleGauge::setProgress(int value)
 {
     const int v = std::clamp(value, min_, max_);
     if (v == progress_)
@@ -28,24 +28,24 @@ void CGauge_Angle::setProgress(int value)
     update();
 }
 
-double CGauge_Angle::needleDegrees() const
+double TNeedleGauge::needleDegrees() const
 {
     if (max_ == min_)
         return 180.0;
     return 180.0 - 180.0 * double(progress_ - min_) / double(max_ - min_);
 }
 
-QSize CGauge_Angle::sizeHint() const
+QSize TNeedleGauge::sizeHint() const
 {
     return {80, 44};
 }
 
-QSize CGauge_Angle::minimumSizeHint() const
+QSize TNeedleGauge::minimumSizeHint() const
 {
     return {40, 24};
 }
 
-void CGauge_Angle::paintEvent(QPaintEvent *)
+void TNeedleGauge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
