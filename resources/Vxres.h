@@ -28,6 +28,17 @@ VXRES(CreateBMPFrameError, "Ошибка при создании BMP-кадра 
 VXRES(DrawFrameError, "Ошибка вывода кадра проекции");
 
 // --- Shell and rotation ---
+VXRES(EscapeProcRequestTitle, "Прерывание процесса");
+VXRES(EscapeRequest, "Прервать процесс?");
+VXRES(NoData, "Данные не загружены");
+VXRES(RotateAngle, "Угол поворота");
+VXRES(Mode2D, "Двумерный режим");
+VXRES(GoRotateShort, "Пуск");
+VXRES(BeginRotate, "Начать вращение");
+VXRES(StopRotateShort, "Стоп");
+VXRES(StopRotate, "Остановить вращение");
+VXRES(CtrlSpaceSuffix, " (Ctrl+Space)");
+VXRES(EmptyVersionValue, "<empty>");
 
 // --- View controls ---
 VXRES(ChangeOrts, "Смена ведущих осей");

@@ -1,0 +1,25 @@
+// Program settings: one field per value of the settings key, with its default.
+// Reading and writing the settings store comes with the settings module; until then the
+// program runs on these defaults.
+#pragma once
+
+#include "engine/XUtil.h"
+
+struct TAppConfig {
+    int RotateStep = 5;                // degrees per tick (magnitude; the window keeps it signed)
+    int TimerInterval = 10;            // ms between ticks
+    int PointSize = 2;                 // point radius in pixels
+    vx::TColor Col_bg = 0x000000;      // picture and glyph background (black)
+    vx::TColor Col_def = 0xFFFFFF;     // points in no group (white)
+    vx::TColor Col_Cos = 0x808000;     // normal chart bars (teal)
+    vx::TColor Col_CosMain = 0xFFFF00; // bars of the two leading axes (aqua)
+    int AutoProjection = 0;
+    int MemorProjections = 1;
+    int UseBMPFrames = 0;
+    int UseSquareFrames = 0;
+    int ShowXScroll = 1;
+    int ShowAngleButtons = 1;
+    int ShowCos = 1;
+    int ShowAxis = 1;
+    int ExportFramesCnt = 72;
+};

@@ -1,0 +1,66 @@
+// Long processes (loading data, exporting the frames of a turn) and their Esc cancellation.
+//
+//     TLongProcess proc(form, phaseText, Vxres::BreakLoadData);   // busy, window disabled
+//     proc.SetProgressMax(steps);                                  // bar shown at its minimum
+//     for (...) {
+//         ... one step ...
+//         if (proc.Poll()) { discard what was built; return; }     // Esc confirmed
+//     }
+//     proc.End();                                                  // (the destructor ends too)
+//
+// Poll advances the bar by one step and lets the event loop handle pending input; there the
+// application-wide key filter sees Esc and asks the process's question. End (or destruction)
+// clears busy and cancelRequested, hides the bar and enables the window again. Enabling the
+// commands afterwards is up to the process (the load does it by the cloud it leaves).
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class TForm_VXMain;
+
+class TLongProcess
+{
+public:
+    // Sets busy, clears cancelRequested, sets escQuestion to question (kept when empty),
+    // disables the window and the commands that need data, shows phase + "..." in status
+    // panel 0 and redraws the window.
+    TLongProcess(TForm_VXMain *form, const QString &phase, const QString &question);
+    ~TLongProcess();
+    TLongProcess(const TLongProcess &) = delete;
+    TLongProcess &operator=(const TLongProcess &) = delete;
+
+    // Sets the bar's maximum to the number of steps, puts it at its minimum and shows it.
+    void SetProgressMax(int steps);
+    // A polling point: advances the bar by one, handles pending input, and tells whether the
+    // user has confirmed to stop (cancelRequested).
+    bool Poll();
+    // Writes a new phase text (followed by "...") into status panel 0.
+    void SetPhase(const QString &phase);
+    // Ends the process (idempotent).
+    void End();
+    bool Ended() const { return ended_; }
+
+private:
+    TForm_VXMain *form_;
+    bool ended_ = false;
+};
+
+// The application-wide key filter: Esc during a long process asks escQuestion with Yes/No,
+// titled "VX - " + EscapeProcRequestTitle; Yes sets cancelRequested. The key goes on unchanged.
+class TEscFilter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TEscFilter(TForm_VXMain *form);
+    // Number of times the question was asked (for diagnostics and tests).
+    int QuestionsAsked() const { return asked_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TForm_VXMain *form_;
+    bool asking_ = false;
+    int asked_ = 0;
+};

@@ -1,0 +1,333 @@
+// The main window's life: creation, showing, activation, destruction; the shell's commands
+// (exit, control panel, help, about), the area pop-up menus and the combo box hint.
+#include "TForm_VXMain.h"
+
+#include "AboutForm.h"
+#include "HelpWindow.h"
+#include "Icons.h"
+#include "LongProcess.h"
+#include "MainLayout.h"
+#include "StatusPanels.h"
+#include "UiService.h"
+#include "Vxres.h"
+#include "view/NormalChart.h"
+#include "view/PictureView.h"
+#include "view/SpinEdit.h"
+
+#include "engine/XCloud.h"
+#include "engine/XImage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+
+namespace {
+const char *const topicProperty = "vxHelpTopic";
+const char *const popupProperty = "vxPopupMenu";
+} // namespace
+
+TForm_VXMain::TForm_VXMain(QWidget *parent)
+    : QMainWindow(parent), pictureImage(std::make_unique<vx::TXImage>()),
+      axisImage(std::make_unique<vx::TXImage>(80, 80))
+{
+    setObjectName(QStringLiteral("Form_VXMain"));
+    setWindowTitle(VxLayout::Text(VxLayout::MainCaption));
+    setWindowIcon(QIcon(VxLogo(64)));
+    setMinimumSize(615, 535);
+    resize(1024, 768);
+
+    // The controls with the captions, hints and defaults of the layout.
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreatePopupMenus();
+    CreatePanels();
+    ConnectRotation();
+    connect(ImageX, &TXImageView::resized, this, &TForm_VXMain::Panel_ProjPicResize);
+
+    // 1. The random source serves the random normal and the random group colours.
+    vx::SeedRandomFromClock();
+    // 2.
+    cloud.reset();
+    updatingControls = true;
+    // 4. Group ids restart with every cloud (the cloud's constructor resets the counter too).
+    vx::NextGroupId = 0;
+    // 6.
+    rotating = false;
+    pictureGesture = false;
+    busy = false;
+    cancelRequested = false;
+    ort1Index = 0;
+    ort2Index = 1;
+    // 7.
+    baseCaption = windowTitle();
+    // 8. The settings (defaults until they are read from the settings store).
+    AppConfig = TAppConfig();
+    Timer1->setInterval(AppConfig.TimerInterval);
+    AAutoProjection->setChecked(AppConfig.AutoProjection != 0);
+    AMemorProjections->setChecked(AppConfig.MemorProjections != 0);
+    AUseBMPFrames->setChecked(AppConfig.UseBMPFrames != 0);
+    AUseSquareFrames->setChecked(AppConfig.UseSquareFrames != 0);
+    AShowXScroll->setChecked(AppConfig.ShowXScroll != 0);
+    AShowAngleButtons->setChecked(AppConfig.ShowAngleButtons != 0);
+    AShowCos->setChecked(AppConfig.ShowCos != 0);
+    AShowAxis->setChecked(AppConfig.ShowAxis != 0);
+    ApplyConfig();
+    // 9.
+    AGrouping->setEnabled(false);
+    AUngroup->setEnabled(false);
+    ChartCos->Clear();
+    // 10.
+    EnableCommands(false);
+    // 11.
+    SetStatusText(0, Vxres::NoData);
+    escQuestion = Vxres::EscapeRequest;
+    // 13.
+    PageControl1->setCurrentIndex(0);
+    // 14.
+    pictureDir = projectSaveDir = projectOpenDir = QDir::currentPath();
+
+    escFilter_ = new TEscFilter(this);
+    qApp->installEventFilter(escFilter_);
+    qApp->installEventFilter(this);
+
+    // 15.
+    setWindowState(windowState() | Qt::WindowMaximized);
+    updatingControls = false;
+}
+
+TForm_VXMain::~TForm_VXMain()
+{
+    qApp->removeEventFilter(this);
+    if (escFilter_)
+        qApp->removeEventFilter(escFilter_);
+    Timer1->stop();
+    FreeCloud();
+    // The picture widgets refer to the images, which go before the widgets would.
+    delete ImageAxis;
+    delete ImageX;
+    ImageAxis = ImageX = nullptr;
+}
+
+void TForm_VXMain::ApplyConfig()
+{
+    AMemorProjections->setEnabled(!AAutoProjection->isChecked());
+    AUseSquareFrames->setVisible(AUseBMPFrames->isChecked());
+    const bool axis = AShowAxis->isChecked();
+    for (QAction *a : {AAxisCenter, AAxisTopLeft, AAxisTopRight, AAxisBottomLeft, AAxisBottomRight})
+        a->setEnabled(axis);
+    ImageAxis->setVisible(axis);
+    axisImage->SetVisible(axis);
+    Panel_XScroll->setVisible(AShowXScroll->isChecked());
+    Panel_AngleButtons->setVisible(AShowAngleButtons->isChecked());
+    Panel_Cos->setVisible(AShowCos->isChecked());
+    {
+        const bool saved = updatingControls;
+        updatingControls = true;
+        SpinEdit_RotateInterval->setValue(Timer1->interval());
+        updatingControls = saved;
+    }
+    const int step = std::clamp(std::abs(AppConfig.RotateStep), 1, 10);
+    Slider_Step->setValue(step);
+    Slider_StepChange();
+}
+
+std::unique_ptr<vx::TXCloud> TForm_VXMain::CreateCloud(int pointCount, int paramCount) const
+{
+    return std::make_unique<vx::TXCloud>(pointCount, paramCount, AppConfig.PointSize,
+                                         AppConfig.Col_bg, AppConfig.Col_def, axisImage.get(),
+                                         pictureImage.get());
+}
+
+void TForm_VXMain::TakeCloud(std::unique_ptr<vx::TXCloud> newCloud)
+{
+    PauseTimer();
+    if (newCloud.get() != cloud.get())
+        FreeCloud();
+    cloud = std::move(newCloud);
+    updatingControls = true;
+    ShowCloudState();
+    updatingControls = false;
+    ShowFrame();
+    ResumeTimer();
+}
+
+void TForm_VXMain::FreeCloud()
+{
+    // The cloud's destructor releases plain memory and cannot fail; the message of a failed
+    // release (XCMemFreeError) has no path that reaches it.
+    cloud.reset();
+}
+
+void TForm_VXMain::MarkModified()
+{
+    if (cloud)
+        ASaveProj->setEnabled(true);
+}
+
+void TForm_VXMain::SetStatusText(int panel, const QString &text)
+{
+    StatusBar1->SetText(panel, text);
+}
+
+QString TForm_VXMain::StatusText(int panel) const
+{
+    return StatusBar1->Text(panel);
+}
+
+void TForm_VXMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    vx::ResetImage(pictureImage.get(), AppConfig.Col_bg);
+    vx::FillImage(axisImage.get(), AppConfig.Col_bg);
+    axisImage->SetPenColor(AppConfig.Col_def);
+}
+
+void TForm_VXMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        rememberedRightWidth = PanelRight->width();
+        rememberedCosHeight = Panel_Cos->height();
+    }
+}
+
+// ---------------------------------------------------------------------------- events
+
+bool TForm_VXMain::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // The window's own key handling sees every key before the focused control.
+        if (watched->isWindowType() && watched == windowHandle())
+            return FormKeyDown(static_cast<QKeyEvent *>(event));
+        break;
+    case QEvent::ContextMenu:
+        if (watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->window() == this)
+                return AreaContextMenu(w, static_cast<QContextMenuEvent *>(event)->globalPos());
+        }
+        break;
+    case QEvent::ToolTip:
+        if (auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->window() == this) {
+            const QString hint = ComboHint(combo);
+            auto *he = static_cast<QHelpEvent *>(event);
+            if (hint.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(he->globalPos(), hint, combo);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == ScrollBar_Rotate)
+            ScrollBar_RotateEndScroll();
+        break;
+    case QEvent::KeyRelease:
+        if (watched == ScrollBar_Rotate && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            ScrollBar_RotateEndScroll();
+        break;
+    case QEvent::Wheel:
+        if (watched == ScrollBar_Rotate)
+            QTimer::singleShot(0, this, &TForm_VXMain::ScrollBar_RotateEndScroll);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm_VXMain::SetAreaPopup(QWidget *area, int topic, QMenu *menu)
+{
+    area->setProperty(topicProperty, topic);
+    area->setProperty(popupProperty,
+                      QVariant::fromValue(static_cast<QObject *>(menu ? menu : PopupMenu_Help)));
+}
+
+bool TForm_VXMain::AreaContextMenu(QWidget *target, const QPoint &globalPos)
+{
+    // A control without its own menu passes the right click on to its container.
+    for (QWidget *w = target; w && w != this; w = w->parentWidget()) {
+        const QVariant menu = w->property(popupProperty);
+        if (!menu.isValid())
+            continue;
+        SetHelpTopic(w->property(topicProperty).toInt());
+        if (auto *m = qobject_cast<QMenu *>(menu.value<QObject *>()))
+            m->popup(globalPos);
+        return true;
+    }
+    return false;
+}
+
+QString TForm_VXMain::ComboHint(const QComboBox *combo) const
+{
+    const QString text = combo->currentText().trimmed();
+    if (!text.isEmpty() &&
+        QFontMetrics(font()).horizontalAdvance(text) > combo->contentsRect().width() - 23)
+        return text;
+    return combo->toolTip();
+}
+
+// ---------------------------------------------------------------------------- commands
+
+void TForm_VXMain::AExitExecute()
+{
+    close();
+}
+
+void TForm_VXMain::AControlsPanelExecute()
+{
+    if (busy) {
+        AControlsPanel->setChecked(!AControlsPanel->isChecked());
+        return;
+    }
+    // The splitter's handle goes with the panel; the picture column takes the whole width.
+    PanelRight->setVisible(AControlsPanel->isChecked());
+}
+
+void TForm_VXMain::ShowHelpContents()
+{
+    if (!helpWindow_)
+        helpWindow_ = new TVXHelpWindow(this);
+    helpWindow_->ShowContents();
+}
+
+void TForm_VXMain::ShowHelpTopic(int topic)
+{
+    if (!helpWindow_)
+        helpWindow_ = new TVXHelpWindow(this);
+    helpWindow_->ShowTopic(topic);
+}
+
+void TForm_VXMain::AHelpExecute()
+{
+    ShowHelpContents();
+}
+
+void TForm_VXMain::AHelpContextExecute()
+{
+    if (helpTopic_ > 0)
+        ShowHelpTopic(helpTopic_);
+    else
+        ShowHelpContents();
+}
+
+void TForm_VXMain::AAboutExecute()
+{
+    TForm_VXAbout about(this);
+    vx::ui().runDialog(&about);
+}

@@ -1,0 +1,338 @@
+// The main window: the projection picture, its controls, the menus, the tool bar and the state
+// that every subsystem shares. Its handlers live in the folder of the subsystem they belong to:
+//   app/MainWindow.cpp        creation, destruction, show/activate, help, about, control panel
+//   app/MainWindowLayout.cpp  actions, menus, tool bar, pop-up menus, panels, status bar
+//   view/RotationLoop.cpp     timer, frame stepping, speed and interval, angle navigator, keys
+//   view/CloudState.cpp       EnableCommands, ShowCloudState
+// Each subsystem keeps its members in its own section below.
+#pragma once
+
+#include "app/AppConfig.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QScrollBar;
+class QSlider;
+class QSpinBox;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class QKeyEvent;
+
+namespace vx {
+class TXCloud;
+class TXImage;
+} // namespace vx
+
+class TXImageView;
+class TNormalChart;
+class TStatusPanels;
+class TVXHelpWindow;
+class TSpinEdit;
+class TEscFilter;
+
+class TForm_VXMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TForm_VXMain(QWidget *parent = nullptr);
+    ~TForm_VXMain() override;
+
+    // ===================================================================== Shell: shared state
+    std::unique_ptr<vx::TXCloud> cloud; // the loaded cloud; null while no data are loaded
+    TAppConfig AppConfig;               // program settings (defaults until the settings land)
+    QString projectFileName;
+    QString baseCaption;
+    QString escQuestion; // asked when Esc is pressed during a long process
+    bool busy = false;   // a long process runs: command handlers do nothing
+    bool cancelRequested = false;
+    bool rotating = false;        // the turn is switched on by the user
+    bool updatingControls = true; // the window sets controls itself: change handlers do nothing
+    int ort1Index = 0;            // leading axes for the next load
+    int ort2Index = 1;
+    bool pictureGesture = false;  // a mouse gesture on the picture is in progress
+    int rememberedRightWidth = 0; // taken when the window is activated
+    int rememberedCosHeight = 0;
+
+    // The images the cloud draws into (owned by the window, shown by ImageX / ImageAxis).
+    std::unique_ptr<vx::TXImage> pictureImage;
+    std::unique_ptr<vx::TXImage> axisImage;
+
+    // A new cloud of M objects and N parameters drawing into the window's picture and glyph,
+    // with the window's point size and colours (not yet owned by the window).
+    std::unique_ptr<vx::TXCloud> CreateCloud(int pointCount, int paramCount) const;
+    // Takes ownership of a built cloud (replacing and freeing the old one), shows its state
+    // and its current frame, and resumes the turn when rotating. Null frees the cloud.
+    void TakeCloud(std::unique_ptr<vx::TXCloud> newCloud);
+    // Frees the cloud; a failure is reported as XCMemFreeError in a StopBox.
+    void FreeCloud();
+    // Marks the project as modified: enables ASaveProj while a cloud exists (the modified mark).
+    void MarkModified();
+
+    // Status bar: panel 0 (state text) and panel 1 (counter).
+    void SetStatusText(int panel, const QString &text);
+    QString StatusText(int panel) const;
+
+    // Help: the contents, or the page of a topic (a missing page shows the contents).
+    void ShowHelpContents();
+    void ShowHelpTopic(int topic);
+    // The topic that AHelpContext opens (recorded by a right click on an area or by a dialog).
+    int HelpTopic() const { return helpTopic_; }
+    void SetHelpTopic(int topic) { helpTopic_ = topic; }
+    TVXHelpWindow *HelpWindow() const { return helpWindow_; }
+    // Gives a widget an area help topic and a pop-up menu (null: the menu with "Справка" alone).
+    // A right click inside it records the topic, then opens the menu.
+    void SetAreaPopup(QWidget *area, int topic, QMenu *menu);
+    // The text a combo box's hint shows: its trimmed text when that is wider than the client
+    // width minus 23 pixels (measured in the window's font), otherwise its own hint.
+    QString ComboHint(const QComboBox *combo) const;
+
+    // ===================================================================== Actions
+    // Every command of the program. Checkable actions toggle themselves when triggered; their
+    // *Execute handler runs after the toggle (call action->trigger() to run one from code).
+    // File
+    QAction *ANewProj = nullptr;
+    QAction *AOpenProj = nullptr;
+    QAction *ASaveProj = nullptr;
+    QAction *ASaveProjAs = nullptr;
+    QAction *ASetDataSource = nullptr;
+    QAction *ARefresh = nullptr;
+    QAction *ASavePicture = nullptr;
+    QAction *ASaveFrames = nullptr;
+    QAction *AExit = nullptr;
+    // Rotation
+    QAction *AGoStop = nullptr;
+    QAction *APrevFrame = nullptr;
+    QAction *ANextFrame = nullptr;
+    QAction *AStepMinus = nullptr;
+    QAction *AStepPlus = nullptr;
+    QAction *ASpeedMin = nullptr;
+    QAction *ASpeedMax = nullptr;
+    QAction *AInvertStep = nullptr;
+    QAction *AShowXScroll = nullptr;
+    // View controls
+    QAction *AZoomOut = nullptr;
+    QAction *AZoomIn = nullptr;
+    QAction *AApplyChangeZoom = nullptr;
+    QAction *AChangeOrts = nullptr;
+    QAction *AApplyChangeOrts = nullptr;
+    QAction *AApplyChangeAngle = nullptr;
+    QAction *AGenerateNormal = nullptr;
+    QAction *AEnterNormal = nullptr;
+    QAction *AShowCos = nullptr;
+    QAction *ARankAll = nullptr;
+    QAction *ANoRankAll = nullptr;
+    QAction *ARankDef = nullptr;
+    QAction *AApplyChangeRanked = nullptr;
+    QAction *AFlatMode = nullptr;
+    QAction *AAutoProjection = nullptr;
+    QAction *AMemorProjections = nullptr;
+    QAction *AUseBMPFrames = nullptr;
+    QAction *AUseSquareFrames = nullptr;
+    // Picture layout
+    QAction *AShowAxis = nullptr;
+    QAction *AAxisCenter = nullptr;
+    QAction *AAxisTopLeft = nullptr;
+    QAction *AAxisTopRight = nullptr;
+    QAction *AAxisBottomLeft = nullptr;
+    QAction *AAxisBottomRight = nullptr;
+    QAction *AMoveX = nullptr;
+    QAction *ACenterImageX = nullptr;
+    QAction *AShowAngleButtons = nullptr;
+    QAction *APicOptions = nullptr;
+    // Groups
+    QAction *AGrouping = nullptr;
+    QAction *AUngroup = nullptr;
+    QAction *AEditGroup = nullptr;
+    QAction *ADelGroup = nullptr;
+    // Shell
+    QAction *AControlsPanel = nullptr;
+    QAction *AHelp = nullptr;
+    QAction *AHelpContext = nullptr;
+    QAction *AAbout = nullptr;
+    // Plain menu items: directions 0°..165° (tags 0..11 in data()) and zoom levels (tags 5, 10,
+    // 20).
+    QAction *NAngle[12] = {};
+    QActionGroup *AngleMenuGroup = nullptr;
+    QAction *NZoom50 = nullptr;
+    QAction *NZoom100 = nullptr;
+    QAction *NZoom200 = nullptr;
+    // Menu items whose caption differs from their action's (they run the action).
+    QAction *NRankAll = nullptr; // "По всем параметрам" -> ARankAll
+    QAction *NNoRankAll = nullptr; // "Отключить по всем параметрам" -> ANoRankAll
+
+    // Every action by name (for the tool bar, tests and lookups).
+    QAction *ActionByName(const QString &name) const;
+    QList<QAction *> AllActions() const;
+    // The image list index an action shows now (-1: none).
+    static int ActionImage(const QAction *action);
+    static void SetActionImage(QAction *action, int index);
+
+    // ===================================================================== Menus, tool bar,
+    // pop-ups
+    QMenu *MenuFile = nullptr;
+    QMenu *MenuExport = nullptr;
+    QMenu *MenuNavigation = nullptr;
+    QMenu *MenuDirection = nullptr;
+    QMenu *MenuZoom = nullptr;
+    QMenu *MenuSpeed = nullptr;
+    QMenu *MenuParams = nullptr;
+    QMenu *MenuNormal = nullptr;
+    QMenu *MenuRanking = nullptr;
+    QMenu *MenuGroups = nullptr;
+    QMenu *MenuSettings = nullptr;
+    QMenu *MenuView = nullptr;
+    QMenu *MenuAxes = nullptr;
+    QMenu *MenuHelp = nullptr;
+    QToolBar *ToolBarMain = nullptr;
+    QToolButton *ToolButton_Orts = nullptr; // tool button of AChangeOrts (carries the ort hint)
+    QMenu *PopupMenu_ImageX = nullptr;
+    QMenu *PopupMenu_Axis = nullptr;
+    QMenu *PopupMenu_XScroll = nullptr;
+    QMenu *PopupMenu_Zoom = nullptr;
+    QMenu *PopupMenu_Step = nullptr;
+    QMenu *PopupMenu_Ranking = nullptr;
+    QMenu *PopupMenu_SelX = nullptr;
+    QMenu *PopupMenu_Group = nullptr;
+    QMenu *PopupMenu_Help = nullptr; // "Справка" alone
+
+    // ===================================================================== Panels
+    QSplitter *RxSplitterMain = nullptr; // PanelLeft | PanelRight
+    QSplitter *RxSplitterCos = nullptr;  // Panel_Image over Panel_Cos
+    QWidget *PanelLeft = nullptr;
+    QWidget *Panel_Image = nullptr;
+    QWidget *Panel_XScroll = nullptr;
+    QWidget *Panel_ProjPic = nullptr;
+    QWidget *Panel_AngleButtons = nullptr;
+    QWidget *Panel_Cos = nullptr;
+    QWidget *PanelRight = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QWidget *TabSheet_Control = nullptr; // "Управление"
+    QWidget *TabSheet_Group = nullptr;   // "Группы"
+    QWidget *TabSheet_Data = nullptr;    // "Данные"
+    // Group boxes of "Управление", top to bottom. Only GroupBox_Step is filled here.
+    QGroupBox *GroupBox_Zoom = nullptr;
+    QGroupBox *GroupBox_Step = nullptr;
+    QGroupBox *GroupBox_Angle = nullptr;
+    QGroupBox *GroupBox_Orts = nullptr;
+    QGroupBox *GroupBox_Ranking = nullptr;
+    TXImageView *ImageX = nullptr;    // the projection picture (shows pictureImage)
+    TXImageView *ImageAxis = nullptr; // the axes glyph on top of it (shows axisImage)
+    TNormalChart *ChartCos = nullptr;
+    QToolButton *SpeedButton_CloseCos = nullptr;
+    TStatusPanels *StatusBar1 = nullptr;
+    QProgressBar *ProgressBar_Main = nullptr;
+
+    // ===================================================================== Rotation loop
+    // (view/RotationLoop.cpp)
+    QTimer *Timer1 = nullptr;
+    QSlider *Slider_Step = nullptr;
+    TSpinEdit *SpinEdit_RotateInterval = nullptr;
+    QCheckBox *CheckBox_InvertStep = nullptr;
+    QLabel *Label_dt = nullptr;
+    QScrollBar *ScrollBar_Rotate = nullptr;
+    int RotateStep = 5; // frames per tick, negative while AInvertStep is checked
+
+    // Shows the current frame: picture, glyph, navigator, chart, status text.
+    void ShowFrame();
+    // Switches the turn's timer on and shows the stop captions (nothing without a cloud).
+    void StartTimer();
+    // Switches the timer off without touching rotating.
+    void PauseTimer();
+    // StartTimer when rotating: the end of the pause/resume protocol.
+    void ResumeTimer();
+    // Fills the normal chart from the cloud's current frame.
+    void FillNormalChart();
+    // The key handler of the window (sees keys before the focused control); true: consumed.
+    bool FormKeyDown(QKeyEvent *event);
+
+    void AGoStopExecute();
+    void APrevFrameExecute();
+    void ANextFrameExecute();
+    void AStepMinusExecute();
+    void AStepPlusExecute();
+    void ASpeedMinExecute();
+    void ASpeedMaxExecute();
+    void AInvertStepExecute();
+    void AShowXScrollExecute();
+    void Timer1Timer();
+    void Slider_StepChange();
+    void SpinEdit_RotateIntervalChange();
+    // The angle navigator: a QAbstractSlider action, and the end of a scroll.
+    void ScrollBar_RotateAction(int sliderAction);
+    void ScrollBar_RotateEndScroll();
+
+    // ===================================================================== Command states
+    // (view/CloudState.cpp; the view controls take these over)
+    void EnableCommands(bool available);
+    void ShowCloudState();
+
+    // ===================================================================== View controls
+    // (zoom, leading axes, direction, normal, ranking, flat mode, caches)
+
+    // ===================================================================== Picture layout
+    // (glyph placement and drag, image move and centring, angle buttons, resize rules)
+    // The picture panel was resized: a fresh bitmap without a cloud, else Resize and ShowFrame.
+    void Panel_ProjPicResize();
+
+    // ===================================================================== Import and data source
+
+    // ===================================================================== Objects and groups
+
+    // ===================================================================== Export
+
+    // ===================================================================== Projects and settings
+    // Makes the view agree with the settings and the settings actions.
+    void ApplyConfig();
+    // Starting folders of the picture export, project save and project open dialogs.
+    QString pictureDir;
+    QString projectSaveDir;
+    QString projectOpenDir;
+
+    // ===================================================================== Shell handlers
+    // (app/MainWindow.cpp)
+    void AExitExecute();
+    void AControlsPanelExecute();
+    void AHelpExecute();
+    void AHelpContextExecute();
+    void AAboutExecute();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreatePopupMenus();
+    void CreatePanels();
+    void CreateStepGroup();
+    void ConnectRotation();
+    bool AreaContextMenu(QWidget *target, const QPoint &globalPos);
+
+    int helpTopic_ = 0;
+    int lastScrollPosition_ = 0; // the navigator's position before the current scroll event
+    bool scrolling_ = false;     // a navigator scroll has begun and not ended
+    bool shownOnce_ = false;
+    TVXHelpWindow *helpWindow_ = nullptr;
+    TEscFilter *escFilter_ = nullptr;
+    bool correctingInterval_ = false;
+
+public:
+    TEscFilter *EscFilter() const { return escFilter_; }
+};
