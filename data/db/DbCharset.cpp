@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace vx::db {
 
@@ -34,7 +35,7 @@ const TSetName CodecNames[] = {
     {16, "DOS858", "IBM00858"},
     {17, "DOS862", "IBM862"},
     {18, "DOS864", "IBM864"},
-    {19, "NEXT", ""},
+    {19, "NEXT", "x-NeXT"},
     {21, "ISO8859_1", "ISO-8859-1"},
     {22, "ISO8859_2", "ISO-8859-2"},
     {23, "ISO8859_3", "ISO-8859-3"},
@@ -51,7 +52,7 @@ const TSetName CodecNames[] = {
     {47, "DOS861", "IBM861"},
     {48, "DOS866", "IBM866"},
     {49, "DOS869", "IBM869"},
-    {50, "CYRL", "IBM866"},
+    {50, "CYRL", "windows-1251"},
     {51, "WIN1250", "windows-1250"},
     {52, "WIN1251", "windows-1251"},
     {53, "WIN1252", "windows-1252"},
@@ -69,6 +70,39 @@ const TSetName CodecNames[] = {
     {67, "GBK", "GBK"},
     {68, "CP943C", "windows-932"},
     {69, "GB18030", "GB18030"},
+};
+// clang-format on
+
+// clang-format off
+// The upper half of the NeXTSTEP set as the engine maps it (ICU has no such codec).
+const char16_t NextUpper[128] = {
+    0x00A0, 0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C7,
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D9,
+    0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00B5, 0x00D7, 0x00F7,
+    0x00A9, 0x00A1, 0x00A2, 0x00A3, 0x2044, 0x00A5, 0x0192, 0x00A7,
+    0x00A4, 0x2019, 0x201C, 0x00AB, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x00AE, 0x2013, 0x2020, 0x2021, 0x00B7, 0x00A6, 0x00B6, 0x2022,
+    0x201A, 0x201E, 0x201D, 0x00BB, 0x2026, 0x2030, 0x00AC, 0x00BF,
+    0x00B9, 0x02CB, 0x00B4, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9,
+    0x00A8, 0x00B2, 0x02DA, 0x00B8, 0x00B3, 0x02DD, 0x02DB, 0x02C7,
+    0x2014, 0x00B1, 0x00BC, 0x00BD, 0x00BE, 0x00E0, 0x00E1, 0x00E2,
+    0x00E3, 0x00E4, 0x00E5, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB,
+    0x00EC, 0x00C6, 0x00ED, 0x00AA, 0x00EE, 0x00EF, 0x00F0, 0x00F1,
+    0x0141, 0x00D8, 0x0152, 0x00BA, 0x00F2, 0x00F3, 0x00F4, 0x00F5,
+    0x00F6, 0x00E6, 0x00F9, 0x00FA, 0x00FB, 0x0131, 0x00FC, 0x00FD,
+    0x0142, 0x00F8, 0x0153, 0x00DF, 0x00FE, 0x00FF, 0xFFFD, 0xFFFD,
+};
+
+// Bytes the engine maps otherwise than ICU does.
+struct TByteFix {
+    const char *codec;
+    unsigned char byte;
+    char16_t ch;
+};
+const TByteFix ByteFixes[] = {
+    {"IBM437", 0xE6, 0x00B5}, {"IBM860", 0xE6, 0x00B5}, {"IBM861", 0xE6, 0x00B5},
+    {"IBM863", 0xE6, 0x00B5}, {"IBM865", 0xE6, 0x00B5}, {"IBM852", 0xAA, 0x00AC},
 };
 // clang-format on
 
@@ -122,6 +156,15 @@ TCharset::TCharset(const QString &name) : name_(name.trimmed().toUpper())
         mode_ = Mode::Latin1;
         return;
     }
+    if (codec_ == "x-NeXT") {
+        for (int b = 0; b < 128; ++b)
+            table_[size_t(b)] = char16_t(b);
+        for (int b = 128; b < 256; ++b)
+            table_[size_t(b)] = NextUpper[b - 128];
+        makeReverse();
+        mode_ = Mode::Table;
+        return;
+    }
     QStringDecoder probe(codec_.constData());
     if (!probe.isValid()) {
         mode_ = Mode::None;
@@ -135,13 +178,27 @@ TCharset::TCharset(const QString &name) : name_(name.trimmed().toUpper())
             mode_ = Mode::Codec;
             return;
         }
-    for (int b = 0; b < 256; ++b) {
+    // The lower half is ASCII in every one of them (ICU turns 0x7F of the IBM sets into 0x1A).
+    for (int b = 0; b < 128; ++b)
+        table_[size_t(b)] = char16_t(b);
+    for (int b = 128; b < 256; ++b) {
         QStringDecoder d(codec_.constData(), QStringDecoder::Flag::Stateless);
         const char ch = char(b);
         const QString s = d.decode(QByteArrayView(&ch, 1));
         table_[size_t(b)] = s.size() == 1 ? s.at(0).unicode() : u'\uFFFD';
     }
+    for (const TByteFix &f : ByteFixes)
+        if (codec_ == f.codec)
+            table_[f.byte] = f.ch;
+    makeReverse();
     mode_ = Mode::Table;
+}
+
+void TCharset::makeReverse()
+{
+    for (int b = 255; b >= 0; --b)
+        if (table_[size_t(b)] != u'\uFFFD')
+            reverse_[table_[size_t(b)]] = char(b);
 }
 
 TCharset::~TCharset() = default;
@@ -185,7 +242,15 @@ QByteArray TCharset::encode(const QString &text) const
         return text.toUtf8();
     case Mode::Latin1:
         return text.toLatin1();
-    case Mode::Table:
+    case Mode::Table: {
+        QByteArray out;
+        out.reserve(text.size());
+        for (QChar c : text) {
+            auto it = reverse_.find(c.unicode());
+            out.append(it == reverse_.end() ? '?' : it->second);
+        }
+        return out;
+    }
     case Mode::Codec: {
         QStringEncoder e(codec_.constData());
         return e.encode(text);

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 namespace vx::db {
 
@@ -33,11 +34,14 @@ public:
     static const TCharset *forId(int id);
 
 private:
+    void makeReverse();
+
     enum class Mode { Utf8, Latin1, Table, Codec, None };
     QString name_;
     Mode mode_ = Mode::None;
     QByteArray codec_;
-    std::array<char16_t, 256> table_{};
+    std::array<char16_t, 256> table_{};          // single-byte sets: byte -> character
+    std::unordered_map<char16_t, char> reverse_; // single-byte sets: character -> byte
 };
 
 } // namespace vx::db

@@ -39,6 +39,9 @@ private slots:
     void cyrillicText_data();
     void cyrillicText();
     void charsetIdsMatchTheEngine();
+    void charsetsOfTheDialogList_data();
+    void charsetsOfTheDialogList();
+    void singleByteSetsAgreeWithTheEngine();
 
     void badSqlIsReported_data();
     void badSqlIsReported();
@@ -560,6 +563,96 @@ void TestDm1::charsetIdsMatchTheEngine()
         }
     }
     QVERIFY(n > 40);
+}
+
+void TestDm1::charsetsOfTheDialogList_data()
+{
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QString>("text");
+    const QString western = QStringLiteral("Façade é");
+    const QString central = QStringLiteral("Łódź ó");
+    const QString cyrillic = QStringLiteral("Жук ёж");
+    const QString turkish = QStringLiteral("Şeker ğ");
+    const std::pair<const char *, QString> rows[] = {
+        {"ASCII", "plain text"},
+        {"BIG_5", QStringLiteral("中文資料")},
+        {"CYRL", cyrillic},
+        {"DOS437", western},
+        {"DOS850", western},
+        {"DOS852", central},
+        {"DOS857", turkish},
+        {"DOS860", QStringLiteral("São João")},
+        {"DOS861", QStringLiteral("Þór ð")},
+        {"DOS863", western},
+        {"DOS865", QStringLiteral("Søren æ")},
+        {"EUCJ_0208", QStringLiteral("日本語")},
+        {"GB_2312", QStringLiteral("中文")},
+        {"ISO8859_1", western},
+        {"ISO8859_2", central},
+        {"KSC_5601", QStringLiteral("한국어")},
+        {"SJIS_0208", QStringLiteral("日本語")},
+        {"UNICODE_FSS", QStringLiteral("Ёж 日本")},
+        {"WIN1250", central},
+        {"WIN1251", cyrillic},
+        {"WIN1252", QStringLiteral("Façade €")},
+        {"WIN1253", QStringLiteral("Ωμέγα")},
+        {"WIN1254", turkish},
+    };
+    for (const auto &[cs, text] : rows)
+        QTest::newRow(cs) << QString(cs) << text;
+}
+
+void TestDm1::charsetsOfTheDialogList()
+{
+    QFETCH(QString, charset);
+    QFETCH(QString, text);
+    const QString file = path("charsets.fdb");
+    if (!QFile::exists(file))
+        createDatabase(file, "UTF8", {"create table S (CS varchar(20), V varchar(20))"});
+    vxtest::runStatements(
+        file, {"SYSDBA", "x", "UTF8", ""},
+        {"delete from S", "insert into S values ('" + charset + "', '" + text + "')"});
+    vxtest::TTestUi ui;
+    Tdm1 dm;
+    QVERIFY(connectTo(dm, file, charset));
+    // The text travels both ways in the connection's set: in the statement and in the result.
+    dm.IBQ_Data.SetSQL("select V, char_length(V) from S where V = '" + text + "'");
+    QVERIFY2(dm.OpenQuery(dm.IBQ_Data), qPrintable(ui.messages.value(0).text));
+    QCOMPARE(dm.IBQ_Data.RecordCount(), 1);
+    QCOMPARE(dm.IBQ_Data.Fields(0).AsString(), text);
+    QCOMPARE(dm.IBQ_Data.Fields(1).AsInteger(), int(text.size()));
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestDm1::singleByteSetsAgreeWithTheEngine()
+{
+    // Every byte the engine defines in a single-byte set of the dialog's list decodes to the
+    // character the engine gives for it, and encodes back to the same byte.
+    Tdm1 dm;
+    QVERIFY(connectTo(dm, typesDb_, "UTF8"));
+    const char *sets[] = {"CYRL",    "DOS437",  "DOS850",  "DOS852",   "DOS857",  "DOS860",
+                          "DOS861",  "DOS863",  "DOS865",  "NEXT",     "WIN1250", "WIN1251",
+                          "WIN1252", "WIN1253", "WIN1254", "ISO8859_2"};
+    for (const char *cs : sets) {
+        QString cols;
+        for (int b = 0x20; b < 256; ++b)
+            cols += QString("%1cast(cast(x'%2' as varchar(1) character set octets) as varchar(1) "
+                            "character set %3)")
+                        .arg(b > 0x20 ? ", " : "")
+                        .arg(b, 2, 16, QChar('0'))
+                        .arg(cs);
+        dm.IBQ_Data.SetSQL("select " + cols + " from rdb$database");
+        QVERIFY(dm.OpenQuery(dm.IBQ_Data));
+        const vx::db::TCharset &mine = vx::db::TCharset::forName(cs);
+        for (int b = 0x20; b < 256; ++b) {
+            const QString engine = dm.IBQ_Data.Fields(b - 0x20).AsString();
+            if (engine.isEmpty() || engine == QChar(0) || engine == QChar(0xFFFD)) // undefined
+                continue;
+            const char byte = char(b);
+            QCOMPARE(mine.decode(std::string_view(&byte, 1)), engine);
+            QVERIFY2(mine.encode(engine) == QByteArray(1, byte), cs);
+        }
+    }
 }
 
 void TestDm1::badSqlIsReported_data()
