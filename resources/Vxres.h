@@ -70,6 +70,7 @@ VXRES(SetSqlCancel, "Отмена");
 VXRES(SetSqlCancelHint, "Отказаться от изменений");
 
 // --- Field lists ---
+VXRES(Default, "По умолчанию");
 
 // --- Import and data source dialog ---
 

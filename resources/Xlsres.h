@@ -5,4 +5,19 @@
 
 namespace Xlsres {
 
+VXRES(XLSServerErrorTitle, "VX - Ошибка при работе с Excel-сервером");
+VXRES(ExcelOpenError, "Ошибка при открытии Excel");
+VXRES(ExcelCloseError, "Ошибка при закрытии Excel");
+VXRES(ExcelBookOpenError, "Ошибка при открытии книги");
+VXRES(ExcelBookCloseError, "Ошибка при закрытии книги");
+VXRES(ExcelSheetOpenError, "Ошибка при открытии листа");
+VXRES(ExcelSheetNumError, "Неверный номер листа");
+VXRES(ExcelOpenXLSFileError, "Ошибка при открытии файла Excel");
+VXRES(ExcelGetUsedRangeError, "Ошибка определения используемой области таблицы Excel");
+VXRES(ExcelGetRowsCountError, "Ошибка определения количества строк таблицы Excel");
+VXRES(ExcelGetColumnsCountError, "Ошибка определения количества столбцов таблицы Excel");
+VXRES(ExcelGetFirstRowError, "Ошибка определения первой строки таблицы Excel");
+VXRES(ExcelGetFirstColumnError, "Ошибка определения первого столбца таблицы Excel");
+VXRES(ExcelReadCellError, "Ошибка при чтении из ячейки");
+
 } // namespace Xlsres

@@ -1,0 +1,424 @@
+#include "TXLSServer.h"
+
+#include "XlsGuard.h"
+#include "engine/Messages.h"
+#include "resources/Xlsres.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryFile>
+
+#include <cmath>
+#include <exception>
+#include <freexl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace vx {
+
+// ---------------------------------------------------------------------------------------------
+// TXLSValue
+
+TXLSValue TXLSValue::integer(qint64 v)
+{
+    TXLSValue r;
+    r.kind_ = Kind::Integer;
+    r.int_ = v;
+    return r;
+}
+
+TXLSValue TXLSValue::real(double v)
+{
+    TXLSValue r;
+    r.kind_ = Kind::Real;
+    r.real_ = v;
+    return r;
+}
+
+TXLSValue TXLSValue::text(const QString &s)
+{
+    TXLSValue r;
+    r.kind_ = Kind::Text;
+    r.text_ = s;
+    return r;
+}
+
+TXLSValue TXLSValue::dateTime(const QString &s)
+{
+    TXLSValue r;
+    r.kind_ = Kind::DateTime;
+    r.text_ = s;
+    return r;
+}
+
+QString TXLSValue::toString() const
+{
+    QLocale loc;
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    switch (kind_) {
+    case Kind::Empty:
+        return QString();
+    case Kind::Integer:
+        return loc.toString(int_);
+    case Kind::Real:
+        if (std::isfinite(real_) && real_ == std::trunc(real_) && std::fabs(real_) < 1e15)
+            return loc.toString(qint64(real_));
+        return loc.toString(real_, 'g', 15);
+    case Kind::Text:
+    case Kind::DateTime:
+        return text_;
+    }
+    return QString();
+}
+
+bool TXLSValue::operator==(const TXLSValue &o) const
+{
+    if (kind_ != o.kind_)
+        return false;
+    switch (kind_) {
+    case Kind::Empty:
+        return true;
+    case Kind::Integer:
+        return int_ == o.int_;
+    case Kind::Real:
+        return real_ == o.real_;
+    case Kind::Text:
+    case Kind::DateTime:
+        return text_ == o.text_;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening a checked image with FreeXL
+
+namespace {
+
+// FreeXL opens by path. The checked bytes go to an anonymous in-memory file, so that what FreeXL
+// parses is exactly what was checked, whatever happens to the file on disk meanwhile.
+int openImage(const QByteArray &bytes, const void **handle)
+{
+    *handle = nullptr;
+    int fd = memfd_create("vx-workbook", MFD_CLOEXEC);
+    if (fd >= 0) {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t w = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (w <= 0)
+                break;
+            done += w;
+        }
+        int rc = FREEXL_FILE_NOT_FOUND;
+        if (done == bytes.size()) {
+            const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+            rc = freexl_open(path.constData(), handle);
+        }
+        ::close(fd);
+        if (rc == FREEXL_OK || done != bytes.size())
+            return rc;
+        // /proc may be missing: fall back to a private temporary file.
+        if (*handle) {
+            freexl_close(*handle);
+            *handle = nullptr;
+        }
+    }
+    QTemporaryFile tmp;
+    if (!tmp.open() || tmp.write(bytes) != bytes.size() || !tmp.flush())
+        return FREEXL_FILE_NOT_FOUND;
+    return freexl_open(QFile::encodeName(tmp.fileName()).constData(), handle);
+}
+
+constexpr int kRowLimit = int(xls::kMaxSheetRows);
+constexpr int kColumnLimit = int(xls::kMaxSheetColumns);
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TXLSServer
+
+TXLSServer::TXLSServer() : ErrorTitle(Xlsres::XLSServerErrorTitle) {}
+
+TXLSServer::~TXLSServer()
+{
+    releaseWorkbook();
+}
+
+void TXLSServer::stop(const QString &text) const
+{
+    showMessage(MsgKind::Stop, text, ErrorTitle);
+}
+
+void TXLSServer::releaseWorkbook()
+{
+    if (Workbook)
+        freexl_close(Workbook);
+    Workbook = nullptr;
+    Workbooks.clear();
+    Sheets.clear();
+    Sheet = 0;
+    Cells = TCells();
+}
+
+bool TXLSServer::StartApp()
+{
+    try {
+        // The reader is a library: it is ready once it answers.
+        if (!freexl_version())
+            throw std::runtime_error("FreeXL");
+        App = true;
+        return true;
+    } catch (...) {
+        stop(Xlsres::ExcelOpenError);
+        return false;
+    }
+}
+
+bool TXLSServer::QuitApp()
+{
+    if (!App)
+        return false;
+    releaseWorkbook();
+    App = false;
+    return true;
+}
+
+bool TXLSServer::OpenWorkbook(const QString &fileName)
+{
+    if (!App)
+        return false;
+    bool ok = false;
+    try {
+        Workbooks.clear();
+        FileName = fileName.trimmed();
+        QFile file(FileName);
+        if (file.open(QIODevice::ReadOnly) && file.size() <= qint64(xls::kMaxWorkbookBytes)) {
+            const QByteArray bytes = file.read(qint64(xls::kMaxWorkbookBytes) + 1);
+            file.close();
+            const xls::GuardResult check = xls::checkWorkbook(
+                reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()));
+            if (check.ok()) {
+                const void *handle = nullptr;
+                const int rc = openImage(bytes, &handle);
+                unsigned int password = 0;
+                if (rc == FREEXL_OK &&
+                    freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
+                    password == FREEXL_BIFF_PLAIN) {
+                    Workbook = handle;
+                    Workbooks << FileName;
+                    ok = true;
+                } else if (handle) {
+                    freexl_close(handle);
+                }
+            }
+        }
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok)
+        stop(Xlsres::ExcelBookOpenError);
+    return ok;
+}
+
+bool TXLSServer::CloseWorkbook()
+{
+    if (!Workbook)
+        return false;
+    try {
+        if (freexl_close(Workbook) != FREEXL_OK)
+            throw std::runtime_error("close");
+        Workbook = nullptr;
+        releaseWorkbook();
+        return true;
+    } catch (...) {
+        stop(Xlsres::ExcelBookCloseError);
+        return false;
+    }
+}
+
+bool TXLSServer::OpenSheet(int sheetNumber)
+{
+    if (!Workbook)
+        return false;
+    try {
+        unsigned int count = 0;
+        if (freexl_get_info(Workbook, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK ||
+            count > xls::kMaxSheets)
+            throw std::runtime_error("sheet count");
+        Sheets.clear();
+        for (unsigned int i = 0; i < count; ++i) {
+            const char *name = nullptr;
+            if (freexl_get_worksheet_name(Workbook, (unsigned short)i, &name) != FREEXL_OK)
+                name = nullptr;
+            Sheets << (name ? QString::fromUtf8(name) : QString());
+        }
+        SheetCount = int(count);
+        if (sheetNumber <= 0 || sheetNumber > SheetCount) {
+            showMessage(MsgKind::Error,
+                        Xlsres::ExcelSheetOpenError + QStringLiteral(".\n") +
+                            Xlsres::ExcelSheetNumError + QStringLiteral(": ") +
+                            QString::number(sheetNumber),
+                        ErrorTitle);
+            return false;
+        }
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_select_active_worksheet(Workbook, (unsigned short)(sheetNumber - 1)) !=
+                FREEXL_OK ||
+            freexl_worksheet_dimensions(Workbook, &rows, &columns) != FREEXL_OK)
+            throw std::runtime_error("sheet");
+        // Bound the stored area before looping over it.
+        if (rows > xls::kMaxSheetRows || columns > xls::kMaxSheetColumns)
+            throw std::runtime_error("sheet size");
+
+        TCells c;
+        c.rows = rows;
+        c.columns = columns;
+        unsigned r0 = rows, c0 = columns, r1 = 0, c1 = 0;
+        bool any = false;
+        for (unsigned r = 0; r < rows; ++r) {
+            for (unsigned k = 0; k < columns; ++k) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(Workbook, r, (unsigned short)k, &v) != FREEXL_OK)
+                    throw std::runtime_error("cell");
+                if (v.type == FREEXL_CELL_NULL)
+                    continue;
+                any = true;
+                r0 = std::min(r0, r);
+                r1 = std::max(r1, r);
+                c0 = std::min(c0, k);
+                c1 = std::max(c1, k);
+            }
+        }
+        if (any) {
+            c.firstRow = int(r0) + 1;
+            c.firstColumn = int(c0) + 1;
+            c.rowCount = int(r1 - r0) + 1;
+            c.columnCount = int(c1 - c0) + 1;
+        }
+        Cells = c;
+        Sheet = sheetNumber;
+        return true;
+    } catch (...) {
+        Sheet = 0;
+        stop(Xlsres::ExcelSheetOpenError);
+        return false;
+    }
+}
+
+bool TXLSServer::OpenFile(const QString &fileName, int sheetNumber)
+{
+    try {
+        if (!IsAppOpen() && !StartApp())
+            return false;
+        if (!IsWorkbookOpen() && !OpenWorkbook(fileName)) {
+            QuitApp();
+            return false;
+        }
+        if (!IsSheetOpen() && !OpenSheet(sheetNumber)) {
+            CloseWorkbook();
+            QuitApp();
+            return false;
+        }
+        return true;
+    } catch (const std::exception &e) {
+        stop(Xlsres::ExcelOpenXLSFileError + QStringLiteral(":\n\"") + fileName +
+             QStringLiteral("\"\n\n") + QString::fromLocal8Bit(e.what()));
+        CloseAll();
+        return false;
+    }
+}
+
+bool TXLSServer::CloseAll()
+{
+    try {
+        if (!IsAppOpen())
+            return true;
+        if (!IsWorkbookOpen() || CloseWorkbook())
+            return QuitApp();
+        return false;
+    } catch (const std::exception &e) {
+        stop(Xlsres::ExcelCloseError + QStringLiteral(":\n\n") + QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+}
+
+bool TXLSServer::usedRange()
+{
+    if (IsSheetOpen())
+        return true;
+    stop(Xlsres::ExcelGetUsedRangeError);
+    return false;
+}
+
+int TXLSServer::RowCount()
+{
+    if (!usedRange()) {
+        stop(Xlsres::ExcelGetRowsCountError);
+        return 0;
+    }
+    return Cells.rowCount;
+}
+
+int TXLSServer::ColumnCount()
+{
+    if (!usedRange()) {
+        stop(Xlsres::ExcelGetColumnsCountError);
+        return 0;
+    }
+    return Cells.columnCount;
+}
+
+int TXLSServer::FirstRow()
+{
+    if (!usedRange()) {
+        stop(Xlsres::ExcelGetFirstRowError);
+        return 1;
+    }
+    return Cells.firstRow;
+}
+
+int TXLSServer::FirstColumn()
+{
+    if (!usedRange()) {
+        stop(Xlsres::ExcelGetFirstColumnError);
+        return 1;
+    }
+    return Cells.firstColumn;
+}
+
+TXLSValue TXLSServer::ReadCell(int row, int column)
+{
+    if (IsSheetOpen() && row >= 1 && column >= 1 && row <= kRowLimit && column <= kColumnLimit) {
+        if (unsigned(row) > Cells.rows || unsigned(column) > Cells.columns)
+            return TXLSValue();
+        FreeXL_CellValue v;
+        if (freexl_get_cell_value(Workbook, unsigned(row - 1), (unsigned short)(column - 1), &v) ==
+            FREEXL_OK) {
+            switch (v.type) {
+            case FREEXL_CELL_NULL:
+                return TXLSValue();
+            case FREEXL_CELL_INT:
+                return TXLSValue::integer(v.value.int_value);
+            case FREEXL_CELL_DOUBLE:
+                return TXLSValue::real(v.value.double_value);
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+                if (v.value.text_value)
+                    return TXLSValue::text(QString::fromUtf8(v.value.text_value));
+                return TXLSValue::text(QString());
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                if (v.value.text_value)
+                    return TXLSValue::dateTime(QString::fromUtf8(v.value.text_value));
+                return TXLSValue::dateTime(QString());
+            default:
+                break;
+            }
+        }
+    }
+    stop(Xlsres::ExcelReadCellError);
+    return TXLSValue::integer(-1);
+}
+
+} // namespace vx

@@ -1,0 +1,109 @@
+// Read access to one sheet of an .xls workbook.
+//
+// The workbook file is read directly with FreeXL. The object keeps the four states of a spreadsheet
+// server: closed; reader started (IsAppOpen); workbook open (IsWorkbookOpen); sheet open
+// (IsSheetOpen), each including the previous one. Every failure is reported where it happens,
+// through vx::showMessage with ErrorTitle; callers see only false, 0, 1 or the value -1.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vx {
+
+// The value of one cell: empty, a number, a text, or a date/time (as text, e.g. "2024-02-29").
+class TXLSValue
+{
+public:
+    enum class Kind { Empty, Integer, Real, Text, DateTime };
+
+    TXLSValue() = default;
+    static TXLSValue integer(qint64 v);
+    static TXLSValue real(double v);
+    static TXLSValue text(const QString &s);
+    static TXLSValue dateTime(const QString &s);
+
+    Kind kind() const { return kind_; }
+    bool isEmpty() const { return kind_ == Kind::Empty; }
+    bool isNumber() const { return kind_ == Kind::Integer || kind_ == Kind::Real; }
+    double number() const { return kind_ == Kind::Integer ? double(int_) : real_; }
+
+    // The cell as text: empty for an empty cell, a text as it is, a number in decimal notation
+    // with the decimal separator of the user's locale (QLocale(), the application's default
+    // locale) and no group separators; whole numbers have no fraction.
+    QString toString() const;
+
+    bool operator==(const TXLSValue &o) const;
+
+private:
+    Kind kind_ = Kind::Empty;
+    qint64 int_ = 0;
+    double real_ = 0;
+    QString text_;
+};
+
+class TXLSServer
+{
+public:
+    TXLSServer();
+    ~TXLSServer(); // releases the open workbook without messages
+    TXLSServer(const TXLSServer &) = delete;
+    TXLSServer &operator=(const TXLSServer &) = delete;
+
+    // Title of the object's message boxes ("VX - Ошибка при работе с Excel-сервером").
+    QString ErrorTitle;
+    // The workbook last opened (trimmed); kept when the workbook is closed or fails to open.
+    QString FileName;
+
+    bool IsAppOpen() const { return App; }
+    bool IsWorkbookOpen() const { return IsAppOpen() && Workbook != nullptr; }
+    bool IsSheetOpen() const { return IsWorkbookOpen() && Sheet > 0; }
+
+    // Starts the reader when needed, opens the workbook (unless one is open) and the sheet
+    // (1-based, unless one is open). Undoes its own steps on failure.
+    bool OpenFile(const QString &fileName, int sheetNumber);
+    bool CloseWorkbook();
+    bool CloseAll();
+
+    // The used range: the rectangle from the first to the last non-empty cell, rows and columns
+    // numbered from 1. A sheet without cells has the range A1 (one row, one column).
+    int RowCount();
+    int ColumnCount();
+    int FirstRow();
+    int FirstColumn();
+
+    // The value of cell (row, column), both from 1. Cells outside the sheet's stored area are
+    // empty. On failure: the message ExcelReadCellError and the integer -1.
+    TXLSValue ReadCell(int row, int column);
+
+    // Number of sheets found when a sheet was last opened.
+    int sheetCount() const { return SheetCount; }
+
+private:
+    bool StartApp();
+    bool QuitApp();
+    bool OpenWorkbook(const QString &fileName);
+    bool OpenSheet(int sheetNumber);
+
+    bool usedRange(); // false (with ExcelGetUsedRangeError) when no sheet is open
+    void stop(const QString &text) const;
+    void releaseWorkbook();
+
+    // Members in the order of a spreadsheet server's state.
+    bool App = false;               // the reader is started
+    const void *Workbook = nullptr; // FreeXL handle of the open workbook
+    QStringList Workbooks;          // open workbooks: at most the one in Workbook
+    QStringList Sheets;             // names of the open workbook's sheets
+    int SheetCount = 0;
+    int Sheet = 0; // 1-based number of the open sheet, 0 when none
+    struct TCells {
+        unsigned rows = 0; // stored area of the sheet, from A1
+        unsigned columns = 0;
+        int firstRow = 1; // used range
+        int firstColumn = 1;
+        int rowCount = 1;
+        int columnCount = 1;
+    } Cells;
+};
+
+} // namespace vx

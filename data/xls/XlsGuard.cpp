@@ -1,0 +1,794 @@
+#include "XlsGuard.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vx::xls {
+
+namespace {
+
+constexpr std::uint32_t kFreeSector = 0xFFFFFFFFu;
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
+constexpr std::size_t kHeaderSize = 512;
+constexpr std::size_t kDirEntrySize = 128;
+constexpr std::uint32_t kMaxRecordSize = 8224; // FreeXL's record buffer
+constexpr std::uint32_t kMaxXfRecords = 8192;  // FreeXL's XF table
+constexpr std::uint32_t kMaxFormats = 2048;    // FreeXL's date format table
+
+// BIFF record types FreeXL interprets.
+enum : std::uint16_t {
+    RecEof = 0x000A,
+    RecDateMode = 0x0022,
+    RecFilePass = 0x002F,
+    RecContinue = 0x003C,
+    RecSheet = 0x0085,
+    RecMulRk = 0x00BD,
+    RecXf = 0x00E0,
+    RecSst = 0x00FC,
+    RecLabelSst = 0x00FD,
+    RecDimension = 0x0200,
+    RecNumber = 0x0203,
+    RecLabel = 0x0204,
+    RecBoolErr = 0x0205,
+    RecRk = 0x027E,
+    RecFormat = 0x041E,
+    RecBof = 0x0809,
+};
+
+std::uint16_t u16(const unsigned char *p)
+{
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+
+std::uint32_t u32(const unsigned char *p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
+double f64(const unsigned char *p)
+{
+    double d;
+    std::memcpy(&d, p, sizeof d);
+    return d;
+}
+
+GuardResult fail(GuardVerdict v, const char *reason)
+{
+    return GuardResult{v, reason};
+}
+
+// Kind of a number format, as FreeXL classifies it.
+enum class FormatKind { Plain, Date, DateTime, Time };
+
+// FreeXL's test of a custom format string: letters y, m, d, h, s in any case.
+FormatKind classifyFormat(const std::vector<std::uint32_t> &chars)
+{
+    int y = 0, m = 0, d = 0, h = 0, s = 0;
+    for (std::uint32_t c : chars) {
+        switch (c) {
+        case 'Y':
+        case 'y':
+            ++y;
+            break;
+        case 'M':
+        case 'm':
+            ++m;
+            break;
+        case 'D':
+        case 'd':
+            ++d;
+            break;
+        case 'H':
+        case 'h':
+            ++h;
+            break;
+        case 'S':
+        case 's':
+            ++s;
+            break;
+        default:
+            break;
+        }
+    }
+    if (y && m && d && h)
+        return FormatKind::DateTime;
+    if ((y && m) || (m && d))
+        return FormatKind::Date;
+    if ((h && m) || (m && s))
+        return FormatKind::Time;
+    return FormatKind::Plain;
+}
+
+struct SheetInfo {
+    std::uint32_t offset = 0;  // stream offset of its BOF record
+    bool hasDimension = false; // a DIMENSION record was met in its substream
+    std::uint32_t rows = 0;    // declared by DIMENSION, or grown from undeclared cells
+    std::uint32_t columns = 0;
+    bool undeclaredCells = false; // cells met before any DIMENSION
+};
+
+// Walks the BIFF record stream as FreeXL's first pass does.
+class BiffWalker
+{
+public:
+    BiffWalker(const unsigned char *stream, std::size_t size, bool miniStream)
+        : s_(stream), n_(size), mini_(miniStream)
+    {
+    }
+
+    GuardResult run();
+
+private:
+    GuardResult record(std::uint16_t type, std::uint32_t base, const unsigned char *d,
+                       std::uint32_t size);
+    GuardResult sst(const unsigned char *d, std::uint32_t size);
+    GuardResult cell(std::uint16_t row, std::uint16_t col, bool *skip);
+    GuardResult numeric(std::uint16_t xf, bool isInteger, std::int64_t intValue, double value);
+    FormatKind xfKind(std::uint16_t xf) const;
+    // Unicode string header (flags and optional fields) at d[p]; advances p.
+    static bool unicodeHeader(const unsigned char *d, std::uint32_t size, std::uint64_t &p,
+                              bool &utf16, std::uint64_t &extra);
+
+    const unsigned char *s_;
+    std::size_t n_;
+    bool mini_;
+
+    int okBof_ = -1; // -1 first BOF expected, 1 inside a substream, 0 between substreams
+    int biffVersion_ = 0;
+    std::uint16_t prevType_ = 0;
+    std::vector<SheetInfo> sheets_;
+    int active_ = -1;
+    std::uint32_t bofCount_ = 0;
+    std::uint64_t cells_ = 0;
+    std::uint64_t dateSteps_ = 0;
+    std::vector<std::uint16_t> xfFormats_;
+    struct Format {
+        std::uint16_t index;
+        FormatKind kind;
+    };
+    std::vector<Format> formats_;
+
+    // Shared string table state.
+    bool sstStarted_ = false;
+    std::uint64_t sstCount_ = 0;
+    std::uint64_t sstIndex_ = 0;
+    std::uint64_t pendingLen_ = 0; // characters of a string split across records
+    std::uint64_t pendingOff_ = 0;
+    std::uint64_t pendingSkip_ = 0;
+};
+
+bool BiffWalker::unicodeHeader(const unsigned char *d, std::uint32_t size, std::uint64_t &p,
+                               bool &utf16, std::uint64_t &extra)
+{
+    if (p + 1 > size)
+        return false;
+    const unsigned char mask = d[p];
+    ++p;
+    utf16 = (mask & 0x01) != 0;
+    std::uint64_t richRuns = 0, extSize = 0;
+    if (mask & 0x08) {
+        if (p + 2 > size)
+            return false;
+        richRuns = u16(d + p);
+        p += 2;
+    }
+    if (mask & 0x04) {
+        if (p + 4 > size)
+            return false;
+        extSize = u32(d + p);
+        p += 4;
+    }
+    extra = extSize + richRuns * 4;
+    return true;
+}
+
+GuardResult BiffWalker::run()
+{
+    std::uint64_t pos = 0;
+    while (true) {
+        if (pos + 4 > n_)
+            break; // end of stream
+        const std::uint16_t type = u16(s_ + pos);
+        const std::uint32_t size = u16(s_ + pos + 2);
+        if (!mini_ && type == 0 && size == 0)
+            break; // FreeXL's alternative end mark
+        if (size > kMaxRecordSize)
+            return fail(GuardVerdict::Malformed, "record too long");
+        if (pos + 4 + size > n_)
+            return fail(GuardVerdict::Malformed, "record beyond the stream");
+        GuardResult r = record(type, std::uint32_t(pos), s_ + pos + 4, size);
+        if (!r.ok())
+            return r;
+        pos += 4 + size;
+    }
+    if (okBof_ == -1)
+        return fail(GuardVerdict::Malformed, "no BOF record");
+
+    // FreeXL sizes every sheet without DIMENSION from its cells, then allocates the cells of the
+    // sheet active at the end of the stream (not of that sheet): only that one may hold cells.
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        SheetInfo &sh = sheets_[i];
+        if (sh.hasDimension)
+            continue;
+        if (active_ < 0)
+            return fail(GuardVerdict::Malformed, "sheet without dimensions");
+        if (sh.undeclaredCells && int(i) != active_)
+            return fail(GuardVerdict::Malformed, "cells of a sheet without dimensions");
+        sh.rows += 1;
+        sh.columns += 1;
+        if (sh.rows > kMaxSheetRows || sh.columns > kMaxSheetColumns)
+            return fail(GuardVerdict::TooComplex, "sheet too large");
+        const SheetInfo &a = sheets_[std::size_t(active_)];
+        cells_ += std::uint64_t(a.rows) * a.columns + 1;
+        if (cells_ > kMaxWorkbookCells)
+            return fail(GuardVerdict::TooComplex, "too many cells");
+        sh.hasDimension = true;
+    }
+    return GuardResult{GuardVerdict::Ok, ""};
+}
+
+FormatKind BiffWalker::xfKind(std::uint16_t xf) const
+{
+    if (xf >= xfFormats_.size())
+        return FormatKind::Plain;
+    const std::uint16_t f = xfFormats_[xf];
+    switch (f) {
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+        return FormatKind::Date;
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 45:
+    case 46:
+    case 47:
+        return FormatKind::Time;
+    case 22:
+        return FormatKind::DateTime;
+    default:
+        break;
+    }
+    for (const Format &fm : formats_)
+        if (fm.index == f)
+            return fm.kind;
+    return FormatKind::Plain;
+}
+
+GuardResult BiffWalker::cell(std::uint16_t row, std::uint16_t col, bool *skip)
+{
+    *skip = false;
+    if (active_ < 0)
+        return fail(GuardVerdict::Malformed, "cell outside a sheet");
+    SheetInfo &sh = sheets_[std::size_t(active_)];
+    if (!sh.hasDimension) {
+        // FreeXL grows the sheet to this cell and keeps the value for a second pass.
+        sh.undeclaredCells = true;
+        if (row > sh.rows)
+            sh.rows = row;
+        if (col > sh.columns)
+            sh.columns = col;
+        if (sh.rows >= kMaxSheetRows || sh.columns >= kMaxSheetColumns)
+            return fail(GuardVerdict::TooComplex, "sheet too large");
+    }
+    return GuardResult{GuardVerdict::Ok, ""};
+}
+
+GuardResult BiffWalker::numeric(std::uint16_t xf, bool isInteger, std::int64_t intValue,
+                                double value)
+{
+    const FormatKind k = xfKind(xf);
+    if (k != FormatKind::Date && k != FormatKind::DateTime)
+        return GuardResult{GuardVerdict::Ok, ""};
+    std::int64_t days = intValue;
+    if (!isInteger) {
+        if (!std::isfinite(value) || value > double(kMaxDateSerial) + 1.0)
+            return fail(GuardVerdict::TooComplex, "date beyond 9999-12-31");
+        days = std::int64_t(std::floor(value));
+    }
+    if (days > kMaxDateSerial)
+        return fail(GuardVerdict::TooComplex, "date beyond 9999-12-31");
+    if (days > 0)
+        dateSteps_ += std::uint64_t(days);
+    if (dateSteps_ > kMaxDateSteps)
+        return fail(GuardVerdict::TooComplex, "too many date cells");
+    return GuardResult{GuardVerdict::Ok, ""};
+}
+
+GuardResult BiffWalker::sst(const unsigned char *d, std::uint32_t size)
+{
+    std::uint64_t p = 0;
+    if (!sstStarted_) {
+        if (size < 8)
+            return fail(GuardVerdict::Malformed, "short SST");
+        sstCount_ = u32(d + 4);
+        // Every string takes at least three bytes of the stream.
+        if (sstCount_ > n_ / 3 + 1)
+            return fail(GuardVerdict::Malformed, "SST count");
+        sstStarted_ = true;
+        p = 8;
+    } else if (pendingLen_ > 0) {
+        // The rest of a string split at the end of the previous record.
+        if (p + 1 > size)
+            return fail(GuardVerdict::Malformed, "SST continuation");
+        const bool utf16 = (d[p] & 0x01) != 0;
+        ++p;
+        const std::uint64_t chars = pendingLen_ - pendingOff_;
+        const std::uint64_t bytes = utf16 ? chars * 2 : chars;
+        if (p + bytes > size)
+            return fail(GuardVerdict::Malformed, "SST string spans records");
+        p += bytes + pendingSkip_;
+        pendingLen_ = pendingOff_ = pendingSkip_ = 0;
+        ++sstIndex_;
+    }
+    for (; sstIndex_ < sstCount_; ++sstIndex_) {
+        if (p >= size)
+            return GuardResult{GuardVerdict::Ok, ""};
+        if (p + 2 > size)
+            return fail(GuardVerdict::Malformed, "SST string header");
+        const std::uint64_t len = u16(d + p);
+        p += 2;
+        bool utf16 = false;
+        std::uint64_t extra = 0;
+        if (!unicodeHeader(d, size, p, utf16, extra))
+            return fail(GuardVerdict::Malformed, "SST string header");
+        const std::uint64_t required = utf16 ? len * 2 : len;
+        const std::uint64_t available = size - p;
+        if (required > available) {
+            pendingLen_ = len;
+            pendingOff_ = utf16 ? available / 2 : available;
+            pendingSkip_ = extra;
+            return GuardResult{GuardVerdict::Ok, ""};
+        }
+        p += required + extra;
+    }
+    return GuardResult{GuardVerdict::Ok, ""};
+}
+
+GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const unsigned char *d,
+                               std::uint32_t size)
+{
+    const GuardResult ok{GuardVerdict::Ok, ""};
+    if (type == RecContinue) {
+        if (prevType_ == RecSst)
+            return sst(d, size);
+        return ok;
+    }
+    prevType_ = type;
+
+    if (okBof_ == -1) {
+        if (type != RecBof || size < 4)
+            return fail(GuardVerdict::Malformed, "first record is not BOF");
+        const std::uint16_t v = u16(d);
+        if (v == 0x0500)
+            biffVersion_ = 5;
+        else if (v == 0x0600)
+            biffVersion_ = 8;
+        else
+            return fail(GuardVerdict::Malformed, "BIFF version");
+        okBof_ = 1;
+        return ok;
+    }
+    if (okBof_ == 0) {
+        if (type != RecBof)
+            return fail(GuardVerdict::Malformed, "record between substreams");
+        if (++bofCount_ > kMaxSheets)
+            return fail(GuardVerdict::TooComplex, "too many substreams");
+        okBof_ = 1;
+        active_ = -1;
+        for (std::size_t i = 0; i < sheets_.size(); ++i) {
+            if (sheets_[i].offset == base) {
+                active_ = int(i);
+                break;
+            }
+        }
+        return ok;
+    }
+
+    switch (type) {
+    case RecEof:
+        okBof_ = 0;
+        return ok;
+    case RecSst:
+        return sst(d, size);
+    case RecFilePass:
+        return fail(GuardVerdict::Protected, "encrypted workbook");
+    case RecSheet: {
+        if (size < 8)
+            return fail(GuardVerdict::Malformed, "short SHEET");
+        const std::uint32_t len = d[6];
+        const std::uint32_t need = biffVersion_ == 8 ? 8 + len * (d[7] ? 2 : 1) : 7 + len;
+        if (need > size)
+            return fail(GuardVerdict::Malformed, "SHEET name");
+        if (sheets_.size() >= kMaxSheets)
+            return fail(GuardVerdict::TooComplex, "too many sheets");
+        SheetInfo sh;
+        sh.offset = u32(d);
+        sheets_.push_back(sh);
+        return ok;
+    }
+    case RecDimension: {
+        std::uint32_t rows, cols;
+        if (biffVersion_ == 8) {
+            if (size < 14)
+                return fail(GuardVerdict::Malformed, "short DIMENSION");
+            rows = u32(d + 4);
+            cols = u16(d + 10);
+        } else {
+            if (size < 10)
+                return fail(GuardVerdict::Malformed, "short DIMENSION");
+            rows = u16(d + 2);
+            cols = u16(d + 6);
+        }
+        if (active_ < 0)
+            return ok; // FreeXL ignores it
+        if (rows > kMaxSheetRows || cols > kMaxSheetColumns)
+            return fail(GuardVerdict::TooComplex, "sheet dimensions");
+        cells_ += std::uint64_t(rows) * cols + 1;
+        if (cells_ > kMaxWorkbookCells)
+            return fail(GuardVerdict::TooComplex, "too many cells");
+        SheetInfo &sh = sheets_[std::size_t(active_)];
+        if (sh.undeclaredCells)
+            return fail(GuardVerdict::Malformed, "DIMENSION after cells");
+        sh.hasDimension = true;
+        sh.rows = rows;
+        sh.columns = cols;
+        return ok;
+    }
+    case RecFormat: {
+        if (size < 4)
+            return fail(GuardVerdict::Malformed, "short FORMAT");
+        const std::uint16_t index = u16(d);
+        std::vector<std::uint32_t> chars;
+        FormatKind kind;
+        if (biffVersion_ == 8) {
+            const std::uint64_t len = u16(d + 2);
+            std::uint64_t p = 4;
+            bool utf16 = false;
+            std::uint64_t extra = 0;
+            if (!unicodeHeader(d, size, p, utf16, extra))
+                return fail(GuardVerdict::Malformed, "FORMAT string");
+            if (p + (utf16 ? len * 2 : len) > size)
+                return fail(GuardVerdict::Malformed, "FORMAT string");
+            for (std::uint64_t i = 0; i < len; ++i)
+                chars.push_back(utf16 ? u16(d + p + 2 * i) : d[p + i]);
+            kind = classifyFormat(chars);
+        } else {
+            // FreeXL takes the length from the first character here and may read past the
+            // record; whatever it reads, the format counts as a date.
+            const std::uint32_t len = d[3];
+            if (3 + len > size) {
+                kind = FormatKind::Date;
+            } else {
+                for (std::uint32_t i = 0; i < len; ++i)
+                    chars.push_back(d[3 + i]);
+                kind = classifyFormat(chars);
+                if (kind == FormatKind::Plain)
+                    kind = FormatKind::Date; // single-byte code pages may hide letters
+            }
+        }
+        if (kind != FormatKind::Plain && formats_.size() < kMaxFormats)
+            formats_.push_back(Format{index, kind});
+        return ok;
+    }
+    case RecXf:
+        if (size < 4)
+            return fail(GuardVerdict::Malformed, "short XF");
+        if (xfFormats_.size() >= kMaxXfRecords)
+            return fail(GuardVerdict::TooComplex, "too many XF records");
+        xfFormats_.push_back(u16(d + 2));
+        return ok;
+    case RecNumber: {
+        if (size < 14)
+            return fail(GuardVerdict::Malformed, "short NUMBER");
+        bool skip;
+        GuardResult r = cell(u16(d), u16(d + 2), &skip);
+        if (!r.ok())
+            return r;
+        return numeric(u16(d + 4), false, 0, f64(d + 6));
+    }
+    case RecBoolErr: {
+        if (size < 8)
+            return fail(GuardVerdict::Malformed, "short BOOLERR");
+        bool skip;
+        return cell(u16(d), u16(d + 2), &skip);
+    }
+    case RecRk:
+    case RecMulRk: {
+        if (size < (type == RecRk ? 10u : 12u))
+            return fail(GuardVerdict::Malformed, "short RK");
+        const std::uint16_t row = u16(d);
+        std::uint16_t col = u16(d + 2);
+        std::uint32_t off = 4;
+        const std::uint32_t step = 6;
+        const bool single = type == RecRk;
+        while (single ? off == 4 : (off + step) < size) {
+            bool skip;
+            GuardResult r = cell(row, col, &skip);
+            if (!r.ok())
+                return r;
+            const std::uint16_t xf = u16(d + off);
+            const std::uint32_t rk = u32(d + off + 2);
+            const bool isInt = (rk & 0x02) && !(rk & 0x01);
+            std::int64_t iv = 0;
+            double dv = 0;
+            if (isInt) {
+                iv = std::int32_t(rk) >> 2;
+            } else if (rk & 0x02) {
+                dv = double(std::int32_t(rk) >> 2) / 100.0;
+            } else {
+                const std::uint64_t bits = std::uint64_t(rk & 0xFFFFFFFCu) << 32;
+                std::memcpy(&dv, &bits, sizeof dv);
+                if (rk & 0x01)
+                    dv /= 100.0;
+            }
+            r = numeric(xf, isInt, iv, dv);
+            if (!r.ok())
+                return r;
+            off += step;
+            col = std::uint16_t(col + 1);
+            if (single)
+                break;
+        }
+        return ok;
+    }
+    case RecLabel: {
+        if (size < 8)
+            return fail(GuardVerdict::Malformed, "short LABEL");
+        bool skip;
+        GuardResult r = cell(u16(d), u16(d + 2), &skip);
+        if (!r.ok())
+            return r;
+        const std::uint64_t len = u16(d + 6);
+        std::uint64_t p = 8;
+        if (biffVersion_ == 8) {
+            bool utf16 = false;
+            std::uint64_t extra = 0;
+            if (!unicodeHeader(d, size, p, utf16, extra))
+                return fail(GuardVerdict::Malformed, "LABEL string");
+            if (p + (utf16 ? len * 2 : len) > size)
+                return fail(GuardVerdict::Malformed, "LABEL string");
+        } else if (p + len > size) {
+            return fail(GuardVerdict::Malformed, "LABEL string");
+        }
+        return ok;
+    }
+    case RecLabelSst: {
+        if (size < 10)
+            return fail(GuardVerdict::Malformed, "short LABELSST");
+        bool skip;
+        return cell(u16(d), u16(d + 2), &skip);
+    }
+    case RecDateMode:
+    default:
+        return ok;
+    }
+}
+
+// The compound file, read as FreeXL reads it.
+class CompoundFile
+{
+public:
+    CompoundFile(const unsigned char *data, std::size_t size) : f_(data), n_(size) {}
+    GuardResult run();
+
+private:
+    bool sectorOk(std::uint32_t s) const { return s < sectorCount_; }
+    const unsigned char *sector(std::uint32_t s) const
+    {
+        return f_ + (std::size_t(s) + 1) * sectorSize_;
+    }
+    void appendFatSector(std::uint32_t s);
+
+    const unsigned char *f_;
+    std::size_t n_;
+    std::uint32_t sectorSize_ = 512;
+    std::uint32_t sectorCount_ = 0; // whole sectors after the header
+    std::vector<std::uint32_t> fat_;
+};
+
+void CompoundFile::appendFatSector(std::uint32_t s)
+{
+    const unsigned char *p = sector(s);
+    for (std::uint32_t i = 0; i < sectorSize_ / 4; ++i)
+        fat_.push_back(u32(p + 4 * i));
+}
+
+GuardResult CompoundFile::run()
+{
+    static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (n_ < kHeaderSize)
+        return fail(GuardVerdict::TooSmall, "shorter than a header");
+    if (std::memcmp(f_, kSignature, 8) != 0)
+        return fail(GuardVerdict::NotCompoundFile, "signature");
+    if (n_ > kMaxWorkbookBytes)
+        return fail(GuardVerdict::TooLarge, "file too large");
+
+    const std::uint16_t major = u16(f_ + 0x1A);
+    const std::uint16_t byteOrder = u16(f_ + 0x1C);
+    const std::uint16_t shift = u16(f_ + 0x1E);
+    const std::uint16_t miniShift = u16(f_ + 0x20);
+    if (byteOrder != 0xFFFE)
+        return fail(GuardVerdict::Malformed, "byte order");
+    if (!((shift == 9 && major == 3) || (shift == 12 && major == 4)))
+        return fail(GuardVerdict::Malformed, "sector size");
+    if (miniShift != 6)
+        return fail(GuardVerdict::Malformed, "mini sector size");
+    sectorSize_ = 1u << shift;
+    if (n_ / sectorSize_ < 2)
+        return fail(GuardVerdict::Malformed, "no sectors");
+    sectorCount_ = std::uint32_t(n_ / sectorSize_ - 1);
+
+    const std::uint32_t dirStart = u32(f_ + 0x30);
+    const std::uint32_t miniCutoffField = u32(f_ + 0x38);
+    const std::uint32_t miniFatStart = u32(f_ + 0x3C);
+    const std::uint32_t miniFatSectors = u32(f_ + 0x40);
+    const std::uint32_t difatStart = u32(f_ + 0x44);
+    const std::uint32_t difatSectors = u32(f_ + 0x48);
+
+    // FAT: the sectors listed in the header, then those listed by the DIFAT chain.
+    std::uint64_t fatSectors = 0;
+    for (int i = 0; i < 109; ++i) {
+        const std::uint32_t s = u32(f_ + 0x4C + 4 * i);
+        if (s == kFreeSector)
+            continue;
+        if (!sectorOk(s))
+            return fail(GuardVerdict::Malformed, "FAT sector");
+        appendFatSector(s);
+        ++fatSectors;
+    }
+    if (difatSectors > 0) {
+        if (difatSectors > sectorCount_)
+            return fail(GuardVerdict::Malformed, "DIFAT count");
+        const std::uint32_t perSector = sectorSize_ / 4;
+        std::vector<bool> seen(sectorCount_, false);
+        std::uint32_t next = difatStart;
+        std::uint32_t blocks = 0;
+        while (true) {
+            if (!sectorOk(next) || seen[next])
+                return fail(GuardVerdict::Malformed, "DIFAT chain");
+            seen[next] = true;
+            const unsigned char *p = sector(next);
+            ++blocks;
+            bool end = false;
+            for (std::uint32_t i = 0; i < perSector; ++i) {
+                const std::uint32_t v = u32(p + 4 * i);
+                if (v == kEndOfChain) {
+                    end = true;
+                    break;
+                }
+                if (i == perSector - 1) {
+                    next = v;
+                } else {
+                    if (v == kFreeSector)
+                        continue;
+                    if (!sectorOk(v) || ++fatSectors > sectorCount_)
+                        return fail(GuardVerdict::Malformed, "FAT sector");
+                    appendFatSector(v);
+                }
+            }
+            if (blocks == difatSectors || end)
+                break;
+        }
+        if (blocks != difatSectors)
+            return fail(GuardVerdict::Malformed, "DIFAT count");
+    }
+    if (fat_.empty())
+        return fail(GuardVerdict::Malformed, "empty FAT");
+
+    // Mini FAT: FreeXL reads it as a run of sectors; it is used only to size small streams.
+    std::uint32_t miniCutoff = 0;
+    if (miniFatSectors > 0) {
+        miniCutoff = miniCutoffField;
+        if (miniFatSectors > sectorCount_ / 8 + 1)
+            return fail(GuardVerdict::Malformed, "mini FAT size");
+        const std::uint64_t start = std::uint32_t((miniFatStart - 1) * sectorSize_);
+        if (start + std::uint64_t(miniFatSectors) * sectorSize_ > n_)
+            return fail(GuardVerdict::Malformed, "mini FAT sectors");
+    }
+
+    // Directory: FreeXL looks only at the first directory sector, in entry order.
+    if (!sectorOk(dirStart))
+        return fail(GuardVerdict::Malformed, "directory sector");
+    const unsigned char *dir = sector(dirStart);
+    const int entries = sectorSize_ == 4096 ? 32 : 4;
+    bool haveRoot = false, haveBook = false;
+    std::uint32_t rootStart = 0, rootSize = 0, bookStart = 0, bookSize = 0;
+    for (int e = 0; e < entries && !haveBook; ++e) {
+        const unsigned char *ent = dir + e * kDirEntrySize;
+        const std::uint16_t nameBytes = u16(ent + 64);
+        if (nameBytes < 2 || nameBytes > 64 || (nameBytes & 1))
+            return fail(GuardVerdict::Malformed, "directory entry name");
+        char16_t name[33] = {};
+        for (int i = 0; i < nameBytes / 2; ++i) {
+            name[i] = u16(ent + 2 * i);
+            if (name[i] == 0)
+                break;
+        }
+        auto is = [&name](const char *ascii) {
+            int i = 0;
+            for (; ascii[i]; ++i)
+                if (name[i] != char16_t(ascii[i]))
+                    return false;
+            return name[i] == 0;
+        };
+        if (is("Root Entry")) {
+            haveRoot = true;
+            rootStart = u32(ent + 116);
+            rootSize = u32(ent + 120);
+        }
+        if (is("Workbook") || is("Book")) {
+            haveBook = true;
+            bookStart = u32(ent + 116);
+            bookSize = u32(ent + 120);
+        }
+    }
+    if (!haveBook)
+        return fail(GuardVerdict::Malformed, "no workbook stream");
+    if (bookSize > n_)
+        return fail(GuardVerdict::Malformed, "workbook size");
+
+    std::vector<unsigned char> stream;
+    bool mini = false;
+    if (bookSize <= miniCutoff) {
+        // FreeXL parses the whole mini stream (the root entry's data) as the workbook.
+        mini = true;
+        if (!haveRoot || rootSize > n_ || bookSize > rootSize)
+            return fail(GuardVerdict::Malformed, "mini stream");
+        std::uint32_t s = rootStart;
+        std::uint64_t len = 0;
+        bool end = false;
+        while (len < rootSize) {
+            if (!sectorOk(s))
+                return fail(GuardVerdict::Malformed, "mini stream sector");
+            const std::uint64_t take = std::min<std::uint64_t>(sectorSize_, rootSize - len);
+            stream.insert(stream.end(), sector(s), sector(s) + take);
+            len += take;
+            if (s >= fat_.size())
+                return fail(GuardVerdict::Malformed, "mini stream chain");
+            if (fat_[s] == kEndOfChain) {
+                end = true;
+                break;
+            }
+            s = fat_[s];
+        }
+        if (!end || len != rootSize)
+            return fail(GuardVerdict::Malformed, "mini stream chain");
+    } else {
+        // The chain must hold exactly the sectors of the stream, each once.
+        const std::uint64_t need = (std::uint64_t(bookSize) + sectorSize_ - 1) / sectorSize_;
+        std::vector<bool> seen(sectorCount_, false);
+        stream.reserve(std::size_t(need * sectorSize_));
+        std::uint32_t s = bookStart;
+        for (std::uint64_t k = 0; k < need; ++k) {
+            if (!sectorOk(s) || seen[s] || s >= fat_.size())
+                return fail(GuardVerdict::Malformed, "workbook chain");
+            seen[s] = true;
+            stream.insert(stream.end(), sector(s), sector(s) + sectorSize_);
+            const std::uint32_t next = fat_[s];
+            if (k + 1 == need) {
+                if (next != kEndOfChain)
+                    return fail(GuardVerdict::Malformed, "workbook chain length");
+            }
+            s = next;
+        }
+    }
+    BiffWalker walker(stream.data(), bookSize, mini);
+    return walker.run();
+}
+
+} // namespace
+
+GuardResult checkWorkbook(const unsigned char *data, std::size_t size)
+{
+    if (!data)
+        return fail(GuardVerdict::TooSmall, "no data");
+    CompoundFile cf(data, size);
+    return cf.run();
+}
+
+} // namespace vx::xls

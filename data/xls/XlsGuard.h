@@ -1,0 +1,46 @@
+// Structural check of an .xls workbook image before FreeXL parses it.
+//
+// FreeXL trusts the sizes, counts and offsets stored in the file: a crafted workbook can make it
+// read or write out of bounds, allocate without limit or loop for minutes. The check walks the
+// compound-file structure and the BIFF record stream the same way FreeXL will, with every offset
+// bounded, and refuses any image on which FreeXL could misbehave, as well as encrypted
+// (password-protected or obfuscated) workbooks. An accepted image is safe to hand to FreeXL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vx::xls {
+
+// Limits of what is accepted. Excel 97-2003 sheets have at most 65536 rows and 256 columns.
+inline constexpr std::size_t kMaxWorkbookBytes = std::size_t(128) * 1024 * 1024;
+inline constexpr std::uint32_t kMaxSheetRows = 65536;
+inline constexpr std::uint32_t kMaxSheetColumns = 256;
+// Cells FreeXL allocates for all sheets together (16 bytes each): one full-size sheet.
+inline constexpr std::uint64_t kMaxWorkbookCells = std::uint64_t(kMaxSheetRows) * kMaxSheetColumns;
+inline constexpr std::uint32_t kMaxSheets = 1024;
+// FreeXL turns a date serial number into a calendar date one day at a time. The largest date Excel
+// knows is 9999-12-31 (serial 2958465); the total number of day steps of a workbook is bounded too.
+inline constexpr std::int64_t kMaxDateSerial = 2958465;
+inline constexpr std::uint64_t kMaxDateSteps = 4'000'000'000ull;
+
+enum class GuardVerdict {
+    Ok,
+    TooSmall,        // shorter than a compound-file header
+    TooLarge,        // longer than kMaxWorkbookBytes
+    NotCompoundFile, // no compound-file signature
+    Malformed,       // broken structure, or one FreeXL could not read safely
+    Protected,       // password-protected or obfuscated (FILEPASS record)
+    TooComplex,      // beyond the limits above
+};
+
+struct GuardResult {
+    GuardVerdict verdict = GuardVerdict::Malformed;
+    const char *reason = ""; // short technical reason, for logs and tests
+    bool ok() const { return verdict == GuardVerdict::Ok; }
+};
+
+// Checks a whole file image.
+GuardResult checkWorkbook(const unsigned char *data, std::size_t size);
+
+} // namespace vx::xls
