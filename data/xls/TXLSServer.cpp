@@ -192,8 +192,10 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
         FileName = fileName.trimmed();
         QFile file(FileName);
         if (file.open(QIODevice::ReadOnly) && file.size() <= qint64(xls::kMaxWorkbookBytes)) {
-            const QByteArray bytes = file.read(qint64(xls::kMaxWorkbookBytes) + 1);
+            QByteArray bytes = file.readAll();
             file.close();
+            if (bytes.size() > qsizetype(xls::kMaxWorkbookBytes))
+                bytes.clear(); // grew while being read: the check refuses it
             const xls::GuardResult check = xls::checkWorkbook(
                 reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()));
             if (check.ok()) {

@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""Writes the test workbooks with Debian's python3-xlwt.
+
+Usage: make_xls.py OUTDIR            all fixtures of the tests
+       make_xls.py --grid ROWS COLS FILE   a header row and ROWS x COLS numbers (benchmarks)
+"""
+import datetime
+import os
+import sys
+
+import xlwt
+
+DATE = xlwt.easyxf(num_format_str='YYYY-MM-DD')
+
+
+def book():
+    return xlwt.Workbook(encoding='utf-8')
+
+
+def basic(path):
+    # Header row in row 1, records from row 2; texts, integers, reals, a date, an empty cell.
+    wb = book()
+    ws = wb.add_sheet('Данные')
+    for c, h in enumerate(['Имя', 'Целое', 'Вещественное', 'Дата', 'Пусто']):
+        ws.write(0, c, h)
+    rows = [
+        ('Альфа', 1, 2.5, datetime.date(2024, 2, 29)),
+        ('Бета', -7, 0.125, datetime.date(2004, 1, 1)),
+        ('Гамма', 100000, -3.75, None),
+        ('Дельта', 0, 1e-7, datetime.date(1999, 12, 31)),
+        ('Эпсилон', 42, 123456.5, datetime.date(2010, 6, 15)),
+    ]
+    for r, (name, i, x, d) in enumerate(rows, start=1):
+        ws.write(r, 0, name)
+        ws.write(r, 1, i)
+        ws.write(r, 2, x)
+        if d is not None:
+            ws.write(r, 3, d, DATE)
+    wb.save(path)
+
+
+def offset(path):
+    # Header row in row 3, column B; records below; a gap (empty cell) in the records.
+    wb = book()
+    ws = wb.add_sheet('Смещение')
+    for c, h in enumerate(['Название', 'X', 'Y']):
+        ws.write(2, 1 + c, h)
+    for r in range(4):
+        ws.write(3 + r, 1, 'объект %d' % (r + 1))
+        ws.write(3 + r, 2, r * 1.5)
+        if r != 2:
+            ws.write(3 + r, 3, 10 * r)
+    wb.save(path)
+
+
+def headers(path):
+    # First header cell empty; an empty header among the others; blanks around texts.
+    wb = book()
+    ws = wb.add_sheet('Заголовки')
+    for c, h in enumerate([None, '  P1 ', 'P2', None, 'P4', '   ']):
+        if h is not None:
+            ws.write(0, c, h)
+    for r in range(1, 4):
+        for c in range(6):
+            ws.write(r, c, r * 10 + c)
+    wb.save(path)
+
+
+def multi(path):
+    # Several sheets: the first one is the one read by default.
+    wb = book()
+    first = wb.add_sheet('Первый')
+    first.write(0, 0, 'Лист')
+    first.write(0, 1, 'N')
+    first.write(1, 0, 'один')
+    first.write(1, 1, 1)
+    second = wb.add_sheet('Второй')
+    second.write(4, 3, 'второй лист')
+    wb.add_sheet('Третий')
+    wb.save(path)
+
+
+def nocells(path):
+    # A workbook whose only sheet has no cells.
+    wb = book()
+    wb.add_sheet('Пустой')
+    wb.save(path)
+
+
+def grid(rows, cols, path):
+    wb = book()
+    ws = wb.add_sheet('Grid')
+    for c in range(cols):
+        ws.write(0, c, 'P%d' % (c + 1))
+    for r in range(1, rows + 1):
+        row = ws.row(r)
+        for c in range(cols):
+            row.write(c, (r * 31 + c * 17) % 1000 + 0.25)
+        if r % 1000 == 0:
+            ws.flush_row_data()
+    wb.save(path)
+
+
+FIXTURES = {
+    'basic.xls': basic,
+    'offset.xls': offset,
+    'headers.xls': headers,
+    'multi.xls': multi,
+    'nocells.xls': nocells,
+}
+
+
+def main(argv):
+    if len(argv) == 5 and argv[1] == '--grid':
+        grid(int(argv[2]), int(argv[3]), argv[4])
+        return 0
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    os.makedirs(argv[1], exist_ok=True)
+    for name, fn in FIXTURES.items():
+        fn(os.path.join(argv[1], name))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Fuzzes the workbook reader (structural check + FreeXL + TXLSServer) with libFuzzer.
+#   tools/fuzz-xls.sh [seconds=300] [jobs=1]
+# The working corpus grows in build-fuzz/corpus (seeded from tests/data/xls-corpus); every crash,
+# leak or timeout is written to tests/data/xls-crashes/, which the normal test run replays.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_TOTAL=${1:-300}
+JOBS=${2:-1}
+OUT=build-fuzz
+mkdir -p "$OUT/corpus" tests/data/xls-crashes
+
+"$(dirname "$0")/install-deps.sh"
+clang++ -std=c++20 -g -O1 -fPIC \
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I. -Iresources $(pkg-config --cflags Qt6Core freexl) \
+  tests/data/fuzz/fuzz_xls.cpp data/xls/TXLSServer.cpp data/xls/XlsGuard.cpp engine/Messages.cpp \
+  $(pkg-config --libs Qt6Core freexl) -o "$OUT/fuzz_xls"
+
+ARGS=(-max_total_time="$SECONDS_TOTAL" -max_len=32768 -timeout=10 -rss_limit_mb=2560
+      -artifact_prefix=tests/data/xls-crashes/ -print_final_stats=1)
+if [ "$JOBS" -gt 1 ]; then
+  ARGS+=(-jobs="$JOBS" -workers="$JOBS")
+fi
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=tests/data/lsan-freexl.supp \
+  "$OUT/fuzz_xls" "${ARGS[@]}" "$OUT/corpus" tests/data/xls-corpus
