@@ -5,6 +5,7 @@
 # leak or timeout is written to tests/data/xls-crashes/, which the normal test run replays.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT=$(pwd)
 SECONDS_TOTAL=${1:-300}
 JOBS=${2:-1}
 OUT=build-fuzz
@@ -18,10 +19,12 @@ clang++ -std=c++20 -g -O1 -fPIC \
   $(pkg-config --libs Qt6Core freexl) -o "$OUT/fuzz_xls"
 
 ARGS=(-max_total_time="$SECONDS_TOTAL" -max_len=32768 -timeout=10 -rss_limit_mb=2560
-      -artifact_prefix=tests/data/xls-crashes/ -print_final_stats=1)
+      -artifact_prefix="$ROOT/tests/data/xls-crashes/" -print_final_stats=1)
 if [ "$JOBS" -gt 1 ]; then
   ARGS+=(-jobs="$JOBS" -workers="$JOBS")
 fi
+# Worker logs (fuzz-N.log) go to the build folder.
+cd "$OUT"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=tests/data/lsan-freexl.supp \
-  "$OUT/fuzz_xls" "${ARGS[@]}" "$OUT/corpus" tests/data/xls-corpus
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$ROOT/tests/data/lsan-freexl.supp" \
+  ./fuzz_xls "${ARGS[@]}" corpus "$ROOT/tests/data/xls-corpus"

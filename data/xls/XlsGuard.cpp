@@ -286,8 +286,9 @@ GuardResult BiffWalker::numeric(std::uint16_t xf, bool isInteger, std::int64_t i
         return GuardResult{GuardVerdict::Ok, ""};
     std::int64_t days = intValue;
     if (!isInteger) {
-        if (!std::isfinite(value) || value > double(kMaxDateSerial) + 1.0)
-            return fail(GuardVerdict::TooComplex, "date beyond 9999-12-31");
+        // FreeXL converts the value to a C int; keep to values that conversion defines.
+        if (!std::isfinite(value) || value > double(kMaxDateSerial) + 1.0 || value <= -2147483648.0)
+            return fail(GuardVerdict::TooComplex, "date out of range");
         days = std::int64_t(std::floor(value));
     }
     if (days > kMaxDateSerial)
@@ -345,6 +346,10 @@ GuardResult BiffWalker::sst(const unsigned char *d, std::uint32_t size)
             return GuardResult{GuardVerdict::Ok, ""};
         }
         p += required + extra;
+        // FreeXL skips data that runs past the record at the start of the next one without a
+        // bound: refuse it (writers split only the characters of a string).
+        if (p > size)
+            return fail(GuardVerdict::Malformed, "SST string data spans records");
     }
     return GuardResult{GuardVerdict::Ok, ""};
 }

@@ -1,0 +1,541 @@
+// TXLSServer on real workbooks written by python3-xlwt, and on malformed files.
+#include "XlsTestUtil.h"
+#include "data/xls/TXLSServer.h"
+#include "data/xls/XlsGuard.h"
+#include "resources/Xlsres.h"
+#include "support/TestUi.h"
+
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using vx::TXLSServer;
+using vx::TXLSValue;
+using vx::xls::GuardVerdict;
+
+Q_DECLARE_METATYPE(GuardVerdict)
+
+class TestXlsServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void readsHeaderAndRecords();
+    void numberTextFollowsLocale_data();
+    void numberTextFollowsLocale();
+    void valueText_data();
+    void valueText();
+    void usedRangeStartsAtFirstCell();
+    void firstSheetOfSeveral();
+    void sheetNumberOutOfRange_data();
+    void sheetNumberOutOfRange();
+    void sheetWithoutCells();
+    void statesAndFileName();
+    void openFileWhileOpenOpensNothingNew();
+    void queriesWithoutSheet();
+    void readCellOutsideSheet_data();
+    void readCellOutsideSheet();
+    void reopenReadsFileOnDisk();
+    void malformedFiles_data();
+    void malformedFiles();
+    void missingAndOversizedFiles();
+
+private:
+    QString fixture(const QString &name) const { return dir_.filePath(name); }
+    void expectOnlyMessage(const vxtest::TTestUi &ui, vx::MsgKind kind, const QString &text,
+                           const TXLSServer &xls);
+
+    QTemporaryDir dir_;
+};
+
+void TestXlsServer::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    vx::installMessageRouting();
+    QString error;
+    QVERIFY2(vxtest::makeXlsFixtures(dir_.path(), &error), qPrintable(error));
+}
+
+void TestXlsServer::init()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestXlsServer::expectOnlyMessage(const vxtest::TTestUi &ui, vx::MsgKind kind,
+                                      const QString &text, const TXLSServer &xls)
+{
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(int(ui.messages[0].kind), int(kind));
+    QCOMPARE(ui.messages[0].text, text);
+    QCOMPARE(ui.messages[0].title, xls.ErrorTitle);
+}
+
+void TestXlsServer::readsHeaderAndRecords()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QCOMPARE(xls.ErrorTitle, QStringLiteral("VX - Ошибка при работе с Excel-сервером"));
+    QVERIFY(xls.OpenFile(fixture("basic.xls"), 1));
+    QCOMPARE(xls.FirstRow(), 1);
+    QCOMPARE(xls.FirstColumn(), 1);
+    QCOMPARE(xls.RowCount(), 6);
+    QCOMPARE(xls.ColumnCount(), 5);
+
+    QCOMPARE(xls.ReadCell(1, 1).toString(), QStringLiteral("Имя"));
+    QCOMPARE(xls.ReadCell(1, 3).toString(), QStringLiteral("Вещественное"));
+    QCOMPARE(xls.ReadCell(1, 5).toString(), QStringLiteral("Пусто"));
+    QCOMPARE(xls.ReadCell(2, 1).toString(), QStringLiteral("Альфа"));
+    QCOMPARE(xls.ReadCell(6, 1).toString(), QStringLiteral("Эпсилон"));
+    QCOMPARE(xls.ReadCell(3, 2).toString(), QStringLiteral("-7"));
+    QCOMPARE(xls.ReadCell(4, 2).toString(), QStringLiteral("100000"));
+    QVERIFY(xls.ReadCell(4, 2).isNumber());
+    // Dates come as FreeXL writes them.
+    QCOMPARE(xls.ReadCell(2, 4).kind(), TXLSValue::Kind::DateTime);
+    QCOMPARE(xls.ReadCell(2, 4).toString(), QStringLiteral("2024-02-29"));
+    QCOMPARE(xls.ReadCell(3, 4).toString(), QStringLiteral("2004-01-01"));
+    // An empty cell among the records.
+    const TXLSValue gap = xls.ReadCell(4, 4);
+    QVERIFY(gap.isEmpty());
+    QVERIFY(gap.toString().isEmpty());
+    QVERIFY(xls.ReadCell(2, 5).isEmpty());
+    QVERIFY(ui.messages.isEmpty());
+    QVERIFY(xls.CloseAll());
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::numberTextFollowsLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    QTest::newRow("2.5 C") << QLocale::c() << 2 << 3 << "2.5";
+    QTest::newRow("2.5 ru") << ru << 2 << 3 << "2,5";
+    QTest::newRow("2.5 de") << de << 2 << 3 << "2,5";
+    QTest::newRow("0.125 ru") << ru << 3 << 3 << "0,125";
+    QTest::newRow("-3.75 ru") << ru << 4 << 3 << "-3,75";
+    // No group separators, which the import could not read back.
+    QTest::newRow("123456.5 ru") << ru << 6 << 3 << "123456,5";
+    QTest::newRow("123456.5 de") << de << 6 << 3 << "123456,5";
+    QTest::newRow("integer ru") << ru << 4 << 2 << "100000";
+    QTest::newRow("negative integer ru") << ru << 3 << 2 << "-7";
+}
+
+void TestXlsServer::numberTextFollowsLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QLocale::setDefault(locale);
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("basic.xls"), 1));
+    QCOMPARE(xls.ReadCell(row, column).toString(), text);
+}
+
+void TestXlsServer::valueText_data()
+{
+    QTest::addColumn<TXLSValue>("value");
+    QTest::addColumn<QString>("c");
+    QTest::addColumn<QString>("ru");
+    QTest::newRow("whole real") << TXLSValue::real(3.0) << "3"
+                                << "3";
+    QTest::newRow("negative zero") << TXLSValue::real(-0.0) << "0"
+                                   << "0";
+    QTest::newRow("large whole") << TXLSValue::real(123456789012.0) << "123456789012"
+                                 << "123456789012";
+    QTest::newRow("fifteen digits") << TXLSValue::real(0.1 + 0.2) << "0.3"
+                                    << "0,3";
+    QTest::newRow("small") << TXLSValue::real(1e-7) << "1e-07"
+                           << "1E-07";
+    QTest::newRow("huge") << TXLSValue::real(2.5e20) << "2.5e+20"
+                          << "2,5E+20";
+    QTest::newRow("minus one") << TXLSValue::integer(-1) << "-1"
+                               << "-1";
+    QTest::newRow("text") << TXLSValue::text(" Текст ") << " Текст "
+                          << " Текст ";
+    QTest::newRow("empty") << TXLSValue() << ""
+                           << "";
+}
+
+void TestXlsServer::valueText()
+{
+    QFETCH(TXLSValue, value);
+    QFETCH(QString, c);
+    QFETCH(QString, ru);
+    QCOMPARE(value.toString(), c);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(value.toString(), ru);
+    // Every number text reads back with the same locale.
+    if (value.isNumber()) {
+        bool ok = false;
+        QCOMPARE(QLocale().toDouble(value.toString(), &ok), value.number());
+        QVERIFY(ok);
+    }
+}
+
+void TestXlsServer::usedRangeStartsAtFirstCell()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("offset.xls"), 1));
+    QCOMPARE(xls.FirstRow(), 3);
+    QCOMPARE(xls.FirstColumn(), 2);
+    QCOMPARE(xls.RowCount(), 5); // counted from row 3
+    QCOMPARE(xls.ColumnCount(), 3);
+    QCOMPARE(xls.ReadCell(3, 2).toString(), QStringLiteral("Название"));
+    QCOMPARE(xls.ReadCell(3, 4).toString(), QStringLiteral("Y"));
+    QCOMPARE(xls.ReadCell(7, 2).toString(), QStringLiteral("объект 4"));
+    QCOMPARE(xls.ReadCell(5, 3).toString(), QStringLiteral("1.5"));
+    QVERIFY(xls.ReadCell(6, 4).isEmpty()); // the gap
+    QVERIFY(xls.ReadCell(1, 1).isEmpty()); // before the used range
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::firstSheetOfSeveral()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("multi.xls"), 1));
+    QCOMPARE(xls.sheetCount(), 3);
+    QCOMPARE(xls.ReadCell(1, 1).toString(), QStringLiteral("Лист"));
+    QCOMPARE(xls.RowCount(), 2);
+
+    QVERIFY(xls.CloseWorkbook());
+    QVERIFY(xls.OpenFile(fixture("multi.xls"), 2));
+    QCOMPARE(xls.FirstRow(), 5);
+    QCOMPARE(xls.FirstColumn(), 4);
+    QCOMPARE(xls.RowCount(), 1);
+    QCOMPARE(xls.ReadCell(5, 4).toString(), QStringLiteral("второй лист"));
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::sheetNumberOutOfRange_data()
+{
+    QTest::addColumn<int>("sheet");
+    QTest::newRow("zero") << 0;
+    QTest::newRow("negative") << -1;
+    QTest::newRow("after the last") << 4;
+}
+
+void TestXlsServer::sheetNumberOutOfRange()
+{
+    QFETCH(int, sheet);
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(!xls.OpenFile(fixture("multi.xls"), sheet));
+    expectOnlyMessage(ui, vx::MsgKind::Error,
+                      QStringLiteral("Ошибка при открытии листа.\nНеверный номер листа: ") +
+                          QString::number(sheet),
+                      xls);
+    // The workbook is closed and the reader quit, so the next attempt starts afresh.
+    QVERIFY(!xls.IsAppOpen());
+    QVERIFY(!xls.IsWorkbookOpen());
+    QCOMPARE(xls.FileName, fixture("multi.xls"));
+    ui.clear();
+    QVERIFY(xls.OpenFile(fixture("multi.xls"), 1));
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::sheetWithoutCells()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("nocells.xls"), 1));
+    QCOMPARE(xls.FirstRow(), 1);
+    QCOMPARE(xls.FirstColumn(), 1);
+    QCOMPARE(xls.RowCount(), 1);
+    QCOMPARE(xls.ColumnCount(), 1);
+    QVERIFY(xls.ReadCell(1, 1).isEmpty());
+    QVERIFY(xls.ReadCell(2, 2).isEmpty());
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::statesAndFileName()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(!xls.IsAppOpen());
+    QVERIFY(!xls.IsWorkbookOpen());
+    QVERIFY(!xls.IsSheetOpen());
+    QVERIFY(xls.FileName.isEmpty());
+    QVERIFY(xls.CloseAll()); // nothing running: true, silently
+    QVERIFY(!xls.CloseWorkbook());
+    QVERIFY(ui.messages.isEmpty());
+
+    const QString name = fixture("basic.xls");
+    QVERIFY(xls.OpenFile("  " + name + "\t", 1));
+    QCOMPARE(xls.FileName, name); // trimmed
+    QVERIFY(xls.IsAppOpen());
+    QVERIFY(xls.IsWorkbookOpen());
+    QVERIFY(xls.IsSheetOpen());
+
+    QVERIFY(xls.CloseWorkbook());
+    QVERIFY(xls.IsAppOpen());
+    QVERIFY(!xls.IsWorkbookOpen());
+    QVERIFY(!xls.IsSheetOpen());
+    QCOMPARE(xls.FileName, name); // outlives the workbook
+    QVERIFY(!xls.CloseWorkbook());
+
+    QVERIFY(xls.OpenFile(xls.FileName, 1)); // the import's reopen
+    QVERIFY(xls.CloseAll());
+    QVERIFY(!xls.IsAppOpen());
+    QCOMPARE(xls.FileName, name);
+    QVERIFY(xls.CloseAll());
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::openFileWhileOpenOpensNothingNew()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("basic.xls"), 1));
+    // The name is not looked at while a workbook is open.
+    QVERIFY(xls.OpenFile(fixture("offset.xls"), 1));
+    QVERIFY(xls.OpenFile(fixture("no such file.xls"), 7));
+    QCOMPARE(xls.FileName, fixture("basic.xls"));
+    QCOMPARE(xls.ReadCell(1, 1).toString(), QStringLiteral("Имя"));
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::queriesWithoutSheet()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    const QString range = Xlsres::ExcelGetUsedRangeError;
+    struct Query {
+        int (TXLSServer::*fn)();
+        int value;
+        QString message;
+    } queries[] = {
+        {&TXLSServer::RowCount, 0, Xlsres::ExcelGetRowsCountError},
+        {&TXLSServer::ColumnCount, 0, Xlsres::ExcelGetColumnsCountError},
+        {&TXLSServer::FirstRow, 1, Xlsres::ExcelGetFirstRowError},
+        {&TXLSServer::FirstColumn, 1, Xlsres::ExcelGetFirstColumnError},
+    };
+    for (const Query &q : queries) {
+        ui.clear();
+        QCOMPARE((xls.*q.fn)(), q.value);
+        QCOMPARE(ui.messages.size(), 2);
+        QCOMPARE(ui.messages[0].text, range);
+        QCOMPARE(ui.messages[1].text, q.message);
+        for (const auto &m : ui.messages) {
+            QCOMPARE(int(m.kind), int(vx::MsgKind::Stop));
+            QCOMPARE(m.title, xls.ErrorTitle);
+        }
+    }
+    ui.clear();
+    const TXLSValue v = xls.ReadCell(1, 1);
+    QCOMPARE(v.toString(), QStringLiteral("-1"));
+    expectOnlyMessage(ui, vx::MsgKind::Stop, QStringLiteral("Ошибка при чтении из ячейки"), xls);
+
+    // After the workbook is closed, the same.
+    QVERIFY(xls.OpenFile(fixture("basic.xls"), 1));
+    QVERIFY(xls.CloseWorkbook());
+    ui.clear();
+    QCOMPARE(xls.RowCount(), 0);
+    QCOMPARE(ui.messages.size(), 2);
+}
+
+void TestXlsServer::readCellOutsideSheet_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("below the stored area") << 1000 << 2 << false;
+    QTest::newRow("right of the stored area") << 2 << 200 << false;
+    QTest::newRow("last cell of a sheet") << 65536 << 256 << false;
+    QTest::newRow("row 0") << 0 << 1 << true;
+    QTest::newRow("column 0") << 1 << 0 << true;
+    QTest::newRow("negative") << -5 << -5 << true;
+    QTest::newRow("row past the sheet") << 65537 << 1 << true;
+    QTest::newRow("column past the sheet") << 1 << 257 << true;
+}
+
+void TestXlsServer::readCellOutsideSheet()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, fails);
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("basic.xls"), 1));
+    const TXLSValue v = xls.ReadCell(row, column);
+    if (fails) {
+        QCOMPARE(v, TXLSValue::integer(-1));
+        expectOnlyMessage(ui, vx::MsgKind::Stop, Xlsres::ExcelReadCellError, xls);
+    } else {
+        QVERIFY(v.isEmpty());
+        QVERIFY(ui.messages.isEmpty());
+    }
+    QVERIFY(xls.IsSheetOpen()); // a failed read changes nothing
+}
+
+void TestXlsServer::reopenReadsFileOnDisk()
+{
+    const QString name = dir_.filePath("changing.xls");
+    QFile::remove(name);
+    QVERIFY(QFile::copy(fixture("basic.xls"), name));
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(name, 1));
+    QCOMPARE(xls.ReadCell(1, 1).toString(), QStringLiteral("Имя"));
+    QVERIFY(xls.CloseWorkbook());
+    QVERIFY(vxtest::writeBytes(name, vxtest::readBytes(fixture("multi.xls"))));
+    QVERIFY(xls.OpenFile(xls.FileName, 1));
+    QCOMPARE(xls.ReadCell(1, 1).toString(), QStringLiteral("Лист"));
+}
+
+namespace {
+
+QByteArray patched(const QByteArray &src, const std::function<void(QByteArray &)> &patch)
+{
+    QByteArray b = src;
+    patch(b);
+    return b;
+}
+
+} // namespace
+
+void TestXlsServer::malformedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<GuardVerdict>("verdict");
+
+    const QByteArray good = vxtest::readBytes(fixture("basic.xls"));
+    QVERIFY(good.size() > 2048);
+    QRandomGenerator rnd(20240229);
+    QByteArray noise(6000, 0);
+    for (char &c : noise)
+        c = char(rnd.bounded(256));
+    const QByteArray signature = good.left(8);
+
+    QTest::newRow("empty") << QByteArray() << GuardVerdict::TooSmall;
+    QTest::newRow("truncated in the header") << good.left(100) << GuardVerdict::TooSmall;
+    QTest::newRow("header only") << good.left(512) << GuardVerdict::Malformed;
+    QTest::newRow("truncated after the FAT") << good.left(1536) << GuardVerdict::Malformed;
+    QTest::newRow("truncated in the middle")
+        << good.left(good.size() / 2) << GuardVerdict::Malformed;
+    QTest::newRow("last byte missing") << good.left(good.size() - 1) << GuardVerdict::Malformed;
+    QTest::newRow("random bytes") << noise << GuardVerdict::NotCompoundFile;
+    QTest::newRow("random bytes after the signature")
+        << QByteArray(signature + noise) << GuardVerdict::Malformed;
+    QTest::newRow("text file") << QByteArray("Имя;A;B\nАльфа;1;2,5\nБета;2;3,5\n")
+                               << GuardVerdict::TooSmall;
+    QTest::newRow("long text file")
+        << QByteArray("Имя;A;B\n").repeated(200) << GuardVerdict::NotCompoundFile;
+
+    // A valid header with absurd sizes.
+    QTest::newRow("sector size") << patched(good, [](QByteArray &b) {
+        vxtest::putU16(b, 0x1E, 30);
+    }) << GuardVerdict::Malformed;
+    QTest::newRow("DIFAT sector count")
+        << patched(good, [](QByteArray &b) { vxtest::putU32(b, 0x48, 0xFFFFFFF0u); })
+        << GuardVerdict::Malformed;
+    QTest::newRow("FAT sector past the end")
+        << patched(good, [](QByteArray &b) { vxtest::putU32(b, 0x4C, 0x00FFFFFFu); })
+        << GuardVerdict::Malformed;
+    QTest::newRow("mini FAT sector count")
+        << patched(good, [](QByteArray &b) { vxtest::putU32(b, 0x40, 0x7FFFFFFFu); })
+        << GuardVerdict::Malformed;
+    QTest::newRow("workbook stream size") << patched(good, [](QByteArray &b) {
+        const qsizetype e = vxtest::findDirEntry(b, QStringLiteral("Workbook"));
+        QVERIFY(e > 0);
+        vxtest::putU32(b, e + 120, 0x7FFFFFF0u);
+    }) << GuardVerdict::Malformed;
+    QTest::newRow("workbook chain loops") << patched(good, [](QByteArray &b) {
+        const qsizetype e = vxtest::findDirEntry(b, QStringLiteral("Workbook"));
+        const quint32 start = vxtest::getU32(b, e + 116);
+        const quint32 fatSector = vxtest::getU32(b, 0x4C);
+        vxtest::putU32(b, qsizetype(fatSector + 1) * 512 + 4 * start, start);
+    }) << GuardVerdict::Malformed;
+    QTest::newRow("sheet dimensions") << patched(good, [](QByteArray &b) {
+        const qsizetype d = vxtest::findRecord(b, 0x0200, 14);
+        QVERIFY(d > 0);
+        vxtest::putU32(b, d + 4 + 4, 0x7FFFFFFFu); // last row + 1
+    }) << GuardVerdict::TooComplex;
+    QTest::newRow("sheet columns") << patched(good, [](QByteArray &b) {
+        const qsizetype d = vxtest::findRecord(b, 0x0200, 14);
+        vxtest::putU16(b, d + 4 + 10, 0xFFFF);
+    }) << GuardVerdict::TooComplex;
+    QTest::newRow("shared string count") << patched(good, [](QByteArray &b) {
+        const qsizetype s = b.indexOf(QByteArray::fromHex("fc00"), 512);
+        QVERIFY(s > 0);
+        vxtest::putU32(b, s + 4 + 4, 0xFFFFFFFFu);
+    }) << GuardVerdict::Malformed;
+    QTest::newRow("record longer than its stream") << patched(good, [](QByteArray &b) {
+        const qsizetype d = vxtest::findRecord(b, 0x0200, 14);
+        vxtest::putU16(b, d + 2, 0xF000);
+    }) << GuardVerdict::Malformed;
+    QTest::newRow("date past 9999-12-31") << patched(good, [](QByteArray &b) {
+        // xlwt stores the whole serial 45351 (2024-02-29) as an integer RK value.
+        QByteArray rk(4, 0);
+        vxtest::putU32(rk, 0, (45351u << 2) | 2u);
+        const qsizetype at = b.indexOf(rk, 512);
+        QVERIFY(at > 0);
+        b.replace(at, 4, QByteArray(4, 0));
+        vxtest::putU32(b, at, (100000000u << 2) | 2u);
+    }) << GuardVerdict::TooComplex;
+    // Password protection or obfuscation: a FILEPASS record in the workbook globals.
+    QTest::newRow("protected") << patched(good, [](QByteArray &b) {
+        const qsizetype r = vxtest::findRecord(b, 0x00E1, 2); // INTERFACEHDR
+        QVERIFY(r > 0);
+        vxtest::putU16(b, r, 0x002F);
+    }) << GuardVerdict::Protected;
+}
+
+void TestXlsServer::malformedFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(GuardVerdict, verdict);
+
+    const vx::xls::GuardResult check = vx::xls::checkWorkbook(
+        reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()));
+    QCOMPARE(check.verdict, verdict);
+
+    const QString name = dir_.filePath(QStringLiteral("bad.xls"));
+    QVERIFY(vxtest::writeBytes(name, bytes));
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(!xls.OpenFile(name, 1));
+    expectOnlyMessage(ui, vx::MsgKind::Stop, QStringLiteral("Ошибка при открытии книги"), xls);
+    QVERIFY(!xls.IsAppOpen());
+    QCOMPARE(xls.FileName, name);
+
+    // The program goes on: the same object opens a good workbook next.
+    ui.clear();
+    QVERIFY(xls.OpenFile(fixture("basic.xls"), 1));
+    QCOMPARE(xls.ReadCell(2, 1).toString(), QStringLiteral("Альфа"));
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::missingAndOversizedFiles()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    const QString missing = dir_.filePath("missing.xls");
+    QVERIFY(!xls.OpenFile(missing, 1));
+    expectOnlyMessage(ui, vx::MsgKind::Stop, Xlsres::ExcelBookOpenError, xls);
+    QCOMPARE(xls.FileName, missing);
+
+    // Larger than the limit: refused before it is read (a sparse file with the signature).
+    const QString big = dir_.filePath("big.xls");
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(vxtest::readBytes(fixture("basic.xls")));
+        QVERIFY(f.resize(qint64(vx::xls::kMaxWorkbookBytes) + 1));
+    }
+    ui.clear();
+    QVERIFY(!xls.OpenFile(big, 1));
+    expectOnlyMessage(ui, vx::MsgKind::Stop, Xlsres::ExcelBookOpenError, xls);
+    QFile::remove(big);
+}
+
+QTEST_MAIN(TestXlsServer)
+#include "tst_xlsserver.moc"
