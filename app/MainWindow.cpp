@@ -53,7 +53,7 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
     CreatePopupMenus();
     CreatePanels();
     ConnectRotation();
-    connect(ImageX, &TXImageView::resized, this, &TForm_VXMain::Panel_ProjPicResize);
+    SetupViewControls();
 
     // 1. The random source serves the random normal and the random group colours.
     vx::SeedRandomFromClock();

@@ -8,12 +8,18 @@
 #pragma once
 
 #include "app/AppConfig.h"
+#include "view/ViewRules.h"
 
 #include <QMainWindow>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <memory>
 
 class QAction;
+class QButtonGroup;
+class QListWidget;
+class QMouseEvent;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
@@ -43,6 +49,7 @@ class TStatusPanels;
 class TVXHelpWindow;
 class TSpinEdit;
 class TEscFilter;
+class TNeedleGauge;
 
 class TForm_VXMain : public QMainWindow
 {
@@ -281,12 +288,123 @@ public:
     void ShowCloudState();
 
     // ===================================================================== View controls
-    // (zoom, leading axes, direction, normal, ranking, flat mode, caches)
+    // (view/ViewSetup.cpp, ZoomControls.cpp, OrtControls.cpp, AngleControls.cpp,
+    //  NormalCommands.cpp, RankingList.cpp, FlatMode.cpp)
+    QSpinBox *SpinEdit_Zoom = nullptr;       // tens of the zoom level: 0..90
+    QLabel *Label_ZoomPlus = nullptr;        // "+" between the two zoom controls
+    QSlider *Slider_Zoom = nullptr;          // units of the zoom level: 1..10
+    QLabel *StaticText_Zoom = nullptr;       // the zoom in percent
+    QComboBox *ComboBox_Ort1 = nullptr;      // its tag: the first leading axis
+    QComboBox *ComboBox_Ort2 = nullptr;      // its tag: the second leading axis
+    QScrollBar *ScrollBar_Orts = nullptr;    // runs through all unordered pairs of axes
+    QSlider *Slider_Angle = nullptr;         // direction index 0..11 (Gamma = 15 * index)
+    TNeedleGauge *CGauge_Angle = nullptr;    // shows 180 - 15 * index
+    QToolButton *SpeedButton_Gamma[12] = {}; // direction buttons on Panel_AngleButtons, tags 0..11
+    QButtonGroup *AngleButtonGroup = nullptr;
+    QListWidget *CheckListBox_Ranking = nullptr; // one checkable item per parameter
+    // Kind code of the source field of each parameter of the cloud, as the import records it
+    // (Part of the field lists: -1 unusable ... 5 fixed-point). Empty: kinds unknown.
+    QList<int> paramKinds;
+    bool SwitchingMode = false; // AFlatMode is showing and hiding panels
+
+    // Creates the controls of the view groups and the direction buttons and wires the view
+    // commands (called once from the constructor, after the panels exist).
+    void SetupViewControls();
+
+    // Zoom (view/ZoomControls.cpp)
+    int ZoomControlLevel() const; // spin + slider
+    void SetZoomControls(int k);  // the controls show level k (change events see updatingControls)
+    void ShowZoomLabel();
+    void SpinEdit_ZoomChange();
+    void Slider_ZoomChange();
+    void Slider_ZoomRelease();
+    void AZoomOutExecute();
+    void AZoomInExecute();
+    void NZoomClick(QAction *item); // "50%", "100%", "200%": the level in the item's data
+    void AApplyChangeZoomExecute();
+
+    // Leading axes (view/OrtControls.cpp)
+    void FillOrtCombos(int a, int b);
+    void SyncOrtScroll();
+    void ShowOrtHint();
+    void ComboBox_Ort1Change();
+    void ComboBox_Ort2Change();
+    void ScrollBar_OrtsScroll(int position);
+    void ScrollBar_OrtsAction(int sliderAction);
+    void ScrollBar_OrtsEndScroll();
+    void AChangeOrtsExecute();
+    void AApplyChangeOrtsExecute();
+    void GroupBox_OrtsResize();
+
+    // Direction (view/AngleControls.cpp)
+    void SyncAngleControls(int source); // 0: the menu changed, 1: the buttons, -1: neither
+    void Slider_AngleMoving();
+    void Slider_AngleChange();
+    void Slider_AngleRelease();
+    void AngleClick(QObject *sender); // a direction button or menu item
+    void AApplyChangeAngleExecute();
+
+    // Normal (view/NormalCommands.cpp)
+    void AGenerateNormalExecute();
+    void AEnterNormalExecute();
+    void AShowCosExecute();
+
+    // Ranking (view/RankingList.cpp)
+    void ClearRankingList();
+    void AddRankingItem(const QString &name, bool enabled = true);
+    void SyncRankingList();
+    void CheckListBox_RankingClickCheck();
+    void ARankAllExecute();
+    void ANoRankAllExecute();
+    void ARankDefExecute();
+    void AApplyChangeRankedExecute();
+
+    // Flat mode and the frame cache commands (view/FlatMode.cpp)
+    void AFlatModeExecute();
+    void AAutoProjectionExecute();
+    void AMemorProjectionsExecute();
+    void AUseBMPFramesExecute();
+    void AUseSquareFramesExecute();
+    int flatSavedLevel = 10; // zoom level on entering flat mode
+    QSize flatSavedSize;     // picture size on entering flat mode
 
     // ===================================================================== Picture layout
-    // (glyph placement and drag, image move and centring, angle buttons, resize rules)
-    // The picture panel was resized: a fresh bitmap without a cloud, else Resize and ShowFrame.
+    // (view/PictureLayout.cpp: glyph placement and drag, image move and centring, angle
+    //  buttons, resize rules)
+    vx::TGlyphPlace glyphPlace; // position, anchors and centring (AxisCentered) of the glyph
+    bool AxisDragging = false;
+    QPoint axisPressPoint;     // press point in glyph coordinates
+    QSize lastPictureSize;     // ImageX size at the last picture resize
+    QPoint imagePressPoint;    // press point of a move gesture on the picture
+    QPoint imagePressOffset;   // the cloud's offsets at that press
+    QPoint lastImageMouse;     // last mouse position of a gesture on the picture
+    vx::TSplitState mainSplit; // PanelLeft | PanelRight
+    vx::TSplitState cosSplit;  // Panel_Image over Panel_Cos
+    int lastMainTotal = 0;     // lengths of the two splitters at their last resize
+    int lastCosTotal = 0;
+    int pinnedRightWidth = 0; // widths at the moment of pinning (when none was remembered)
+    int pinnedCosHeight = 0;
+
+    void PlaceAxis(vx::GlyphPlacement where);
+    void MoveAxisTo(const vx::TGlyphPlace &place);
+    void AShowAxisExecute();
+    void ImageAxisMouseDown(QMouseEvent *event);
+    void ImageAxisMouseMove(QMouseEvent *event);
+    void ImageAxisMouseUp(QMouseEvent *event);
+    void ImageXMouseDown(QMouseEvent *event);
+    void ImageXMouseMove(QMouseEvent *event);
+    void ImageXMouseUp(QMouseEvent *event);
+    void AMoveXExecute();
+    void ACenterImageXExecute();
+    void AShowAngleButtonsExecute();
+    void LayoutAngleButtons();
+    // The picture panel was resized: a fresh bitmap without a cloud, else Resize and ShowFrame;
+    // the glyph is kept inside.
     void Panel_ProjPicResize();
+    // A splitter changed its length: the picture side keeps its limit, the other gives way and
+    // gets its width back later.
+    void RxSplitterMainResize();
+    void RxSplitterCosResize();
 
     // ===================================================================== Import and data source
 

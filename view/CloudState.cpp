@@ -1,16 +1,19 @@
 // Command states: which commands are available with and without data, and the controls set
-// from a newly shown cloud. Also the picture panel's resize handling.
+// from a newly shown cloud.
 #include "app/TForm_VXMain.h"
 
-#include "NormalChart.h"
-#include "PictureView.h"
+#include "view/NeedleGauge.h"
+#include "view/NormalChart.h"
+#include "view/ViewTags.h"
 
 #include "engine/XCloud.h"
-#include "engine/XImage.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 
 void TForm_VXMain::EnableCommands(bool v)
 {
@@ -18,9 +21,9 @@ void TForm_VXMain::EnableCommands(bool v)
     if (v) {
         APrevFrame->setEnabled(!rotating);
         ANextFrame->setEnabled(!rotating);
-        const int k = cloud ? vx::RoundToInt(cloud->Zoom * 10.0) : 10;
-        AZoomOut->setEnabled(k != 1);
-        AZoomIn->setEnabled(k != 100);
+        const int k = ZoomControlLevel();
+        AZoomOut->setEnabled(k != vx::ZoomMinLevel);
+        AZoomIn->setEnabled(k != vx::ZoomMaxLevel);
     } else {
         for (QAction *a : {APrevFrame, ANextFrame, AZoomOut, AZoomIn})
             a->setEnabled(false);
@@ -32,41 +35,45 @@ void TForm_VXMain::EnableCommands(bool v)
     const bool groups = v && cloud && cloud->Groups.Count() > 0;
     AEditGroup->setEnabled(groups);
     ADelGroup->setEnabled(groups);
-    GroupBox_Zoom->setEnabled(v);
-    ScrollBar_Rotate->setEnabled(v);
+    for (QWidget *w : std::initializer_list<QWidget *>{GroupBox_Zoom, ScrollBar_Rotate,
+                                                       ComboBox_Ort1, ComboBox_Ort2, ScrollBar_Orts,
+                                                       Slider_Zoom, SpinEdit_Zoom})
+        w->setEnabled(v);
 }
 
 void TForm_VXMain::ShowCloudState()
 {
     EnableCommands(cloud != nullptr);
-    if (!cloud) {
-        updatingControls = false;
+    if (!cloud)
         return;
-    }
     updatingControls = true;
+    const int n = cloud->ParamCount;
+
     AAutoProjection->setChecked(cloud->AutoProjection);
     AMemorProjections->setChecked(cloud->MemorizeFrames);
     AUseBMPFrames->setChecked(cloud->UseBmpFrames);
     AUseSquareFrames->setChecked(cloud->SquareFrames);
     AMemorProjections->setEnabled(!AAutoProjection->isChecked());
     AUseSquareFrames->setVisible(AUseBMPFrames->isChecked());
-    ChartCos->SetRoom(cloud->ParamCount);
-    ChartCos->SetShowValues(cloud->ParamCount < 16);
-    updatingControls = false;
-}
 
-void TForm_VXMain::Panel_ProjPicResize()
-{
-    if (updatingControls)
-        return;
-    updatingControls = true;
-    PauseTimer();
-    if (!cloud) {
-        vx::ResetImage(pictureImage.get(), AppConfig.Col_bg);
-    } else {
-        cloud->Resize();
-        ShowFrame();
-    }
+    ScrollBar_Orts->setRange(0, std::max(0, vx::pairCount(n) - 1));
+
+    Slider_Angle->setValue(cloud->Gamma / 15);
+    CGauge_Angle->setProgress(vx::gaugeValueOfIndex(Slider_Angle->value()));
+    SyncAngleControls(-1);
+
+    ChartCos->SetRoom(n);
+    ChartCos->SetShowValues(n < 16);
+
+    const int k = vx::RoundToInt(cloud->Zoom * 10.0);
+    SetZoomControls(k);
+    AZoomOut->setEnabled(k != vx::ZoomMinLevel);
+    AZoomIn->setEnabled(k != vx::ZoomMaxLevel);
+
+    FillOrtCombos(cloud->Ort1, cloud->Ort2);
+    SyncOrtScroll();
+    SyncRankingList();
+    ShowOrtHint();
+
     updatingControls = false;
-    ResumeTimer();
 }
