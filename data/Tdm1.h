@@ -17,6 +17,7 @@
 #include <vector>
 
 class TIBQuery;
+class TIBTransaction;
 
 // The connection (IBDatabase1).
 class TIBDatabase
@@ -48,8 +49,7 @@ private:
     QString databaseName_;
     QStringList params_;
     std::vector<TIBQuery *> queries_;
-    class TIBTransaction *defaultTransaction_ = nullptr;
-    friend class Tdm1;
+    TIBTransaction *defaultTransaction_ = nullptr; // ended when the connection closes
 };
 
 // The transaction (IBTransaction1): read_committed, rec_version, nowait.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <firebird/Interface.h>
 #include <ibase.h>
-#include <mutex>
 
 using namespace Firebird;
 
@@ -117,9 +116,8 @@ void fillDpb(TBlock &dpb, const TConnectParams &p)
         dpb.str(isc_dpb_sql_role_name, p.role.toUtf8());
 }
 
-TColType colTypeOf(unsigned type, int scale, int subType)
+TColType colTypeOf(unsigned type, int scale)
 {
-    (void)subType;
     switch (type) {
     case SQL_VARYING:
         return TColType::Varchar;
@@ -230,11 +228,8 @@ void TConnection::detach() noexcept
         return;
     TStatus s;
     att_->detach(&s);
-    if (s.failed()) {
-        // The connection is gone either way; drop our handle.
-        TStatus s2;
-        att_->release();
-    }
+    if (s.failed())
+        att_->release(); // the connection is gone either way; drop our handle
     att_ = nullptr;
 }
 
@@ -361,7 +356,7 @@ void TStatement::prepare(TConnection &conn, TTransaction &tr, const QString &sql
         const unsigned off = meta_->getOffset(&s, i);
         const unsigned nullOff = meta_->getNullOffset(&s, i);
         s.check();
-        c.type = colTypeOf(unsigned(c.sqlType), c.scale, c.subType);
+        c.type = colTypeOf(unsigned(c.sqlType), c.scale);
         columns_.push_back(c);
         offsets_.push_back(off);
         nullOffsets_.push_back(nullOff);
