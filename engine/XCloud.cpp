@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "Vxres.h"
+#include "XProject.h"
 #include "XStorage.h"
 
 #include <QFile>
@@ -179,6 +180,7 @@ bool TXCloud::allocate()
         s.work.assign(N, 0.0f);
         s.pu.assign(N, 0.0f);
         s.pv.assign(N, 0.0f);
+        s.projectScratch.assign(detail::ProjectScratchSize, 0.0f);
 
         FrameImage.SetSize(static_cast<int>(AreaWidth), static_cast<int>(AreaHeight));
         FrameImage.SetPenStyle(PenStyle::Solid);

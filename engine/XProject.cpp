@@ -4,31 +4,71 @@
 #include "XStorage.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vx {
 
 namespace detail {
 
-namespace {
-constexpr int Block = 1024;
+// The vector helpers below are inlined into the kernel; their by-value vector arguments never
+// cross a call, so the ABI note about AVX vectors does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-// Rounds like RoundToInt and saturates at the 16-bit range; NaN gives the lowest value.
+namespace {
+constexpr int Block = 1024; // objects per block (a multiple of Lanes * Vectors)
+constexpr int Group = 8;    // parameters summed per pass over a block
+constexpr int Lanes = 8;
+constexpr int Vectors = 4; // independent vectors in flight
+
+typedef float VF __attribute__((vector_size(32)));
+typedef std::int32_t VI __attribute__((vector_size(32)));
+typedef std::int16_t VS __attribute__((vector_size(16)));
+
+__attribute__((always_inline)) inline VF Load(const float *p)
+{
+    VF v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+__attribute__((always_inline)) inline void Store(float *p, VF v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Rounding as RoundToInt does it (halves away from zero), then saturation at the 16-bit
+// range; NaN gives the lowest value.
 inline std::int32_t RoundClamp(float t)
 {
-    t = t >= -40000.0f ? t : -40000.0f;
-    t = t <= 40000.0f ? t : 40000.0f;
-    std::int32_t r = static_cast<std::int32_t>(t);
-    const float frac = t - static_cast<float>(r);
-    r += frac >= 0.5f ? 1 : 0;
-    r -= frac <= -0.5f ? 1 : 0;
-    return r;
+    const float c = std::min(40000.0f, std::max(-40000.0f, t));
+    const std::int32_t r = static_cast<std::int32_t>(c);
+    const float frac = c - static_cast<float>(r);
+    return r + static_cast<std::int32_t>(frac >= 0.5f) - static_cast<std::int32_t>(frac <= -0.5f);
 }
 
 inline std::int16_t Sat16(std::int32_t v)
 {
-    v = v < -32768 ? -32768 : v;
-    v = v > 32767 ? 32767 : v;
-    return static_cast<std::int16_t>(v);
+    return static_cast<std::int16_t>(std::min(32767, std::max(-32768, v)));
+}
+
+__attribute__((always_inline)) inline VI RoundClamp(VF t)
+{
+    const VF lo = VF{} - 40000.0f, hi = VF{} + 40000.0f;
+    const VF c1 = t >= lo ? t : lo; // NaN compares false: lowest value
+    const VF c = c1 <= hi ? c1 : hi;
+    const VI r = __builtin_convertvector(c, VI);
+    const VF frac = c - __builtin_convertvector(r, VF);
+    // Comparisons give -1 where true.
+    return r - (frac >= 0.5f) + (frac <= -0.5f);
+}
+
+__attribute__((always_inline)) inline void StoreSat16(std::int16_t *p, VI v)
+{
+    const VI lo = VI{} - 32768, hi = VI{} + 32767;
+    const VI c1 = v > lo ? v : lo;
+    const VI c = c1 < hi ? c1 : hi;
+    const VS s = __builtin_convertvector(c, VS);
+    std::memcpy(p, &s, sizeof s);
 }
 } // namespace
 
@@ -36,36 +76,88 @@ __attribute__((target_clones("avx2", "default"))) void ProjectKernel(const Proje
 {
     alignas(64) float X[Block];
     alignas(64) float Y[Block];
+    const std::size_t m = a.m;
+    const int n = a.n;
     const float cx = a.cx, cy = a.cy, scale = a.scale;
-    for (std::size_t i0 = 0; i0 < a.m; i0 += Block) {
-        const int nb = static_cast<int>(std::min<std::size_t>(Block, a.m - i0));
-        for (int b = 0; b < nb; ++b) {
-            X[b] = 0.0f;
-            Y[b] = 0.0f;
-        }
-        for (int j = 0; j < a.n; ++j) {
-            const float u = a.u[j], w = a.w[j];
-            const std::size_t col = static_cast<std::size_t>(j) * a.m + i0;
-            if (a.ranked[j]) {
-                const std::int32_t *__restrict r = a.ranks + col;
-                for (int b = 0; b < nb; ++b) {
-                    const float v = static_cast<float>(r[b]);
-                    X[b] = X[b] + v * u;
-                    Y[b] = Y[b] + v * w;
-                }
-            } else {
-                const float *__restrict v = a.values + col;
-                for (int b = 0; b < nb; ++b) {
-                    X[b] = X[b] + v[b] * u;
-                    Y[b] = Y[b] + v[b] * w;
+    const VF vcx = VF{} + cx, vcy = VF{} + cy, vscale = VF{} + scale;
+    float *ranked = a.scratch; // Group * Block floats: ranks of ranked parameters
+    for (std::size_t i0 = 0; i0 < m; i0 += Block) {
+        const int nb = static_cast<int>(std::min<std::size_t>(Block, m - i0));
+        const int nv = nb - nb % (Lanes * Vectors); // objects done with vectors
+        for (int g0 = 0; g0 < n; g0 += Group) {
+            const int cnt = std::min(Group, n - g0);
+            const bool first = g0 == 0, last = g0 + cnt == n;
+            const float *src[Group];
+            const char *next[Group]; // the same column in the next block, fetched ahead
+            float u[Group], w[Group];
+            for (int t = 0; t < cnt; ++t) {
+                const int j = g0 + t;
+                const std::size_t col = static_cast<std::size_t>(j) * m + i0;
+                u[t] = a.u[j];
+                w[t] = a.w[j];
+                next[t] = a.ranked[j] ? reinterpret_cast<const char *>(a.ranks + col + Block)
+                                      : reinterpret_cast<const char *>(a.values + col + Block);
+                if (a.ranked[j]) {
+                    float *r = ranked + static_cast<std::size_t>(t) * Block;
+                    const std::int32_t *rk = a.ranks + col;
+                    for (int b = 0; b < nb; ++b)
+                        r[b] = static_cast<float>(rk[b]);
+                    src[t] = r;
+                } else {
+                    src[t] = a.values + col;
                 }
             }
-        }
-        std::int16_t *__restrict ox = a.fx + i0;
-        std::int16_t *__restrict oy = a.fy + i0;
-        for (int b = 0; b < nb; ++b) {
-            ox[b] = Sat16(RoundClamp((X[b] - cx) * scale));
-            oy[b] = Sat16(-RoundClamp((Y[b] - cy) * scale));
+            // Each object's sums take the parameters one after the other, in order, exactly
+            // as a loop over single parameters would.
+            for (int b = 0; b < nv; b += Lanes * Vectors) {
+                VF x[Vectors], y[Vectors];
+                for (int q = 0; q < Vectors; ++q) {
+                    x[q] = first ? VF{} : Load(X + b + q * Lanes);
+                    y[q] = first ? VF{} : Load(Y + b + q * Lanes);
+                }
+                const bool ahead = i0 + Block < m;
+                for (int t = 0; t < cnt; ++t) {
+                    const VF vu = VF{} + u[t], vw = VF{} + w[t];
+                    const float *p = src[t] + b;
+                    if (ahead) {
+                        // Columns are read a block at a time; fetching the next block of each
+                        // keeps the loads from waiting on memory at every block start.
+                        __builtin_prefetch(next[t] + b * 4);
+                        __builtin_prefetch(next[t] + b * 4 + 64);
+                    }
+                    for (int q = 0; q < Vectors; ++q) {
+                        const VF v = Load(p + q * Lanes);
+                        x[q] = x[q] + v * vu;
+                        y[q] = y[q] + v * vw;
+                    }
+                }
+                if (last) {
+                    for (int q = 0; q < Vectors; ++q) {
+                        const std::size_t at = i0 + b + q * Lanes;
+                        StoreSat16(a.fx + at, RoundClamp((x[q] - vcx) * vscale));
+                        StoreSat16(a.fy + at, VI{} - RoundClamp((y[q] - vcy) * vscale));
+                    }
+                } else {
+                    for (int q = 0; q < Vectors; ++q) {
+                        Store(X + b + q * Lanes, x[q]);
+                        Store(Y + b + q * Lanes, y[q]);
+                    }
+                }
+            }
+            for (int b = nv; b < nb; ++b) {
+                float x = first ? 0.0f : X[b], y = first ? 0.0f : Y[b];
+                for (int t = 0; t < cnt; ++t) {
+                    x = x + src[t][b] * u[t];
+                    y = y + src[t][b] * w[t];
+                }
+                if (last) {
+                    a.fx[i0 + b] = Sat16(RoundClamp((x - cx) * scale));
+                    a.fy[i0 + b] = Sat16(-RoundClamp((y - cy) * scale));
+                } else {
+                    X[b] = x;
+                    Y[b] = y;
+                }
+            }
         }
     }
 }
@@ -104,6 +196,7 @@ void TXCloud::ProjectFrame(int k)
     a.scale = Scale;
     a.fx = s.fx.data() + static_cast<std::size_t>(slot) * a.m;
     a.fy = s.fy.data() + static_cast<std::size_t>(slot) * a.m;
+    a.scratch = s.projectScratch.data();
     detail::ProjectKernel(a);
 }
 

@@ -18,7 +18,10 @@ struct ProjectArgs {
     float scale;
     std::int16_t *fx; // out: m offsets
     std::int16_t *fy; // out: m offsets
+    float *scratch;   // ProjectScratchSize floats
 };
+
+constexpr std::size_t ProjectScratchSize = 8 * 1024; // Group * Block
 
 // Objects are taken in blocks that keep the sums in cache; each object's sums are formed in
 // parameter order in float, exactly as a plain loop over parameters and objects would.

@@ -72,8 +72,9 @@ struct TXCloud::Storage {
     bool ok = false; // all arrays allocated
 
     // Scratch, allocated once.
-    std::vector<float> work;   // N: basis computation
-    std::vector<float> pu, pv; // N: the basis of the frame being projected
+    std::vector<float> work;           // N: basis computation
+    std::vector<float> pu, pv;         // N: the basis of the frame being projected
+    std::vector<float> projectScratch; // ranks of a block as floats
 
     // Pixel shapes of a point (ring of radius s, disc of radius s+1; disc of radius 2 for s = 0),
     // made again when the point size or the bitmap's row length changes.

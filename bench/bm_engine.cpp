@@ -1,0 +1,166 @@
+// Benchmarks of the projection engine: the memory floor, projecting, painting, ranking.
+#include "engine/XCloud.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+using namespace vx;
+
+namespace {
+
+struct Bench {
+    TXImage picture{1280, 1024};
+    TXImage axis{80, 80};
+    std::unique_ptr<TXCloud> cloud;
+};
+
+// A loaded cloud of m objects and n random parameters, without memorised frames, so that each
+// frame shown is projected and painted as a turning frame is.
+std::unique_ptr<Bench> MakeBench(int m, int n, int pointSize)
+{
+    auto b = std::make_unique<Bench>();
+    b->cloud =
+        std::make_unique<TXCloud>(m, n, pointSize, 0x000000, 0xFFFFFF, &b->axis, &b->picture);
+    TXCloud &c = *b->cloud;
+    c.SetAutoProjection(false);
+    c.SetMemorizeFrames(false);
+    SeedRandom(12345);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < m; ++i)
+            c.SetValue(i, j, float(RandomBelow(1000000)) * 0.001f);
+    c.DataLoaded = true;
+    c.GenerateNormal();
+    c.Rebuild();
+    return b;
+}
+
+void MatrixArgs(benchmark::internal::Benchmark *b)
+{
+    for (int m : {10000, 100000, 1000000})
+        for (int n : {3, 10, 50})
+            b->Args({m, n});
+}
+
+void PaintArgs(benchmark::internal::Benchmark *b)
+{
+    for (int m : {10000, 100000, 1000000})
+        for (int s : {0, 2})
+            b->Args({m, s});
+}
+
+void ProjectPaintArgs(benchmark::internal::Benchmark *b)
+{
+    for (int m : {10000, 100000, 1000000})
+        for (int n : {3, 10, 50})
+            for (int s : {0, 2})
+                b->Args({m, n, s});
+}
+
+void RankArgs(benchmark::internal::Benchmark *b)
+{
+    for (int m : {10000, 100000, 1000000})
+        b->Arg(m);
+}
+
+__attribute__((target_clones("avx2", "default"))) float SumColumn(const float *p, std::size_t m)
+{
+    // Independent partial sums, so that the pass is bound by memory, not by add latency.
+    float acc[16] = {};
+    std::size_t i = 0;
+    for (; i + 16 <= m; i += 16)
+        for (int l = 0; l < 16; ++l)
+            acc[l] += p[i + l];
+    for (; i < m; ++i)
+        acc[0] += p[i];
+    float s = 0;
+    for (float a : acc)
+        s += a;
+    return s;
+}
+
+} // namespace
+
+static void BM_StreamValues(benchmark::State &state)
+{
+    const int m = int(state.range(0)), n = int(state.range(1));
+    auto b = MakeBench(m, n, 0);
+    for (auto _ : state) {
+        float s = 0;
+        for (int j = 0; j < n; ++j)
+            s += SumColumn(b->cloud->ParamValues(j), std::size_t(m));
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(m) * n * 4);
+}
+BENCHMARK(BM_StreamValues)->Apply(MatrixArgs)->Unit(benchmark::kMillisecond);
+
+static void BM_ProjectFrame(benchmark::State &state)
+{
+    const int m = int(state.range(0)), n = int(state.range(1));
+    auto b = MakeBench(m, n, 0);
+    int k = 0;
+    for (auto _ : state) {
+        b->cloud->ProjectFrame(k);
+        k = (k + 1) % FrameCount;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(m) * n * 4);
+}
+BENCHMARK(BM_ProjectFrame)->Apply(MatrixArgs)->Unit(benchmark::kMillisecond);
+
+static void BM_PaintFrame(benchmark::State &state)
+{
+    const int m = int(state.range(0)), s = int(state.range(1));
+    auto b = MakeBench(m, 3, s);
+    TXCloud &c = *b->cloud;
+    c.ProjectFrame(0);
+    for (auto _ : state) {
+        c.PaintFrame(c.Picture, 0, c.AreaTop, c.AreaLeft);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(m));
+}
+BENCHMARK(BM_PaintFrame)->Apply(PaintArgs)->Unit(benchmark::kMillisecond);
+
+static void BM_ProjectPaint(benchmark::State &state)
+{
+    const int m = int(state.range(0)), n = int(state.range(1)), s = int(state.range(2));
+    auto b = MakeBench(m, n, s);
+    TXCloud &c = *b->cloud;
+    for (auto _ : state) {
+        c.StepFrame(1);
+        c.DrawFrame();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(m));
+}
+BENCHMARK(BM_ProjectPaint)->Apply(ProjectPaintArgs)->Unit(benchmark::kMillisecond);
+
+static void BM_RankParam(benchmark::State &state)
+{
+    const int m = int(state.range(0));
+    auto b = MakeBench(m, 3, 0);
+    for (auto _ : state) {
+        b->cloud->RankParam(0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(m));
+}
+BENCHMARK(BM_RankParam)->Apply(RankArgs)->Unit(benchmark::kMillisecond);
+
+static void BM_SortBaseline(benchmark::State &state)
+{
+    const int m = int(state.range(0));
+    auto b = MakeBench(m, 3, 0);
+    const float *v = b->cloud->ParamValues(0);
+    std::vector<float> work(std::size_t(m), 0.0f);
+    for (auto _ : state) {
+        std::copy(v, v + m, work.begin());
+        std::sort(work.begin(), work.end());
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(m));
+}
+BENCHMARK(BM_SortBaseline)->Apply(RankArgs)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,159 @@
+// The rank transform.
+#include "EngineFixture.h"
+
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+
+using namespace vx;
+using namespace vxtest;
+
+namespace {
+// Ranks as the plain method gives them: distinct values in order of appearance, sorted, then
+// the position of each value among them.
+QList<int> PlainRanks(const QList<float> &v)
+{
+    QList<float> d;
+    for (float x : v)
+        if (!d.contains(x))
+            d.append(x);
+    std::sort(d.begin(), d.end());
+    QList<int> r;
+    for (float x : v)
+        r.append(int(d.indexOf(x)));
+    return r;
+}
+
+QList<int> Ranked(const QList<float> &values)
+{
+    Images im;
+    auto c = MakeCloud(im, int(values.size()), 3);
+    for (int i = 0; i < values.size(); ++i) {
+        c->SetValue(i, 1, values[i]);
+        c->SetRank(i, 1, -7);
+    }
+    c->RankParam(1);
+    QList<int> r;
+    for (int i = 0; i < values.size(); ++i)
+        r.append(c->GetRank(i, 1));
+    return r;
+}
+} // namespace
+
+class TestRank : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void examples_data();
+    void examples();
+    void matchesPlainRanks_data();
+    void matchesPlainRanks();
+    void constantRankedParameterAddsNothing();
+    void badParameterIsIgnored();
+};
+
+void TestRank::examples_data()
+{
+    QTest::addColumn<QList<float>>("values");
+    QTest::addColumn<QList<int>>("ranks");
+    QTest::newRow("5 3 5 9") << QList<float>{5, 3, 5, 9} << QList<int>{1, 0, 1, 2};
+    QTest::newRow("constant") << QList<float>{4, 4, 4} << QList<int>{0, 0, 0};
+    QTest::newRow("2.0 and 2.0000001 are one float")
+        << QList<float>{2.0f, 2.0000001f, 1.0f} << QList<int>{1, 1, 0};
+    QTest::newRow("negative values")
+        << QList<float>{-1.5f, 3, -100, 0, -1.5f} << QList<int>{1, 3, 0, 2, 1};
+    QTest::newRow("minus zero equals zero") << QList<float>{-0.0f, 0.0f, -1} << QList<int>{1, 1, 0};
+    QTest::newRow("one object") << QList<float>{42} << QList<int>{0};
+    QTest::newRow("neighbouring floats differ")
+        << QList<float>{1.0f, std::nextafter(1.0f, 2.0f), std::nextafter(1.0f, 0.0f)}
+        << QList<int>{1, 2, 0};
+    QTest::newRow("extremes") << QList<float>{3.4e38f, -3.4e38f, 1e-38f, -1e-38f}
+                              << QList<int>{3, 0, 2, 1};
+}
+
+void TestRank::examples()
+{
+    QFETCH(QList<float>, values);
+    QFETCH(QList<int>, ranks);
+    QCOMPARE(Ranked(values), ranks);
+}
+
+void TestRank::matchesPlainRanks_data()
+{
+    QTest::addColumn<int>("m");
+    QTest::addColumn<int>("distinct");
+    QTest::newRow("few distinct values") << 3000 << 7;
+    QTest::newRow("mostly distinct") << 3000 << 1000000;
+    QTest::newRow("all equal") << 500 << 1;
+    QTest::newRow("many objects, many repeats") << 20000 << 5000;
+}
+
+void TestRank::matchesPlainRanks()
+{
+    QFETCH(int, m);
+    QFETCH(int, distinct);
+    SeedRandom(std::uint32_t(m + distinct));
+    QList<float> v;
+    for (int i = 0; i < m; ++i)
+        v.append(float(RandomBelow(distinct) - distinct / 2) * 0.37f);
+    const QList<int> got = Ranked(v);
+    if (m <= 3000) {
+        QCOMPARE(got, PlainRanks(v));
+    } else {
+        // Ranks are consecutive from 0 and follow the order of the values.
+        QList<int> order(m);
+        for (int i = 0; i < m; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](int a, int b) { return v[a] < v[b]; });
+        QCOMPARE(got[order[0]], 0);
+        for (int k = 1; k < m; ++k) {
+            const int a = order[k - 1], b = order[k];
+            QCOMPARE(got[b], v[a] == v[b] ? got[a] : got[a] + 1);
+        }
+    }
+}
+
+void TestRank::constantRankedParameterAddsNothing()
+{
+    // A constant parameter projected by its ranks contributes nothing to the picture: the same
+    // offsets as with the parameter at 0.
+    Images im1, im2;
+    auto a = MakeCloud(im1, 50, 3);
+    auto b = MakeCloud(im2, 50, 3);
+    SeedRandom(4);
+    for (int i = 0; i < 50; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const float x = float(RandomBelow(1000));
+            a->SetValue(i, j, x);
+            b->SetValue(i, j, x);
+        }
+    for (int i = 0; i < 50; ++i)
+        a->SetValue(i, 2, 123.0f);
+    a->RankParam(2);
+    a->SetRanked(2, 1);
+    for (TXCloud *c : {a.get(), b.get()}) {
+        c->SetNormal(0, 0.48f);
+        c->SetNormal(1, 0.6f);
+        c->SetNormal(2, 0.64f);
+        c->Rebuild();
+    }
+    for (int k : {0, 90, 200})
+        for (int i = 0; i < 50; ++i) {
+            QCOMPARE(a->GetPoint(i).FrameX(k), b->GetPoint(i).FrameX(k));
+            QCOMPARE(a->GetPoint(i).FrameY(k), b->GetPoint(i).FrameY(k));
+        }
+}
+
+void TestRank::badParameterIsIgnored()
+{
+    MessageRecorder rec;
+    Images im;
+    auto c = MakeCloud(im, 3, 3);
+    c->RankParam(-1);
+    c->RankParam(3);
+    QVERIFY(rec.messages.isEmpty());
+}
+
+QTEST_MAIN(TestRank)
+#include "tst_engine_rank.moc"
