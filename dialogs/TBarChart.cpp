@@ -67,7 +67,8 @@ QString TBarChart::valueText(double value) const
 
 int TBarChart::slotCount() const
 {
-    return std::max<int>(barsPerPage_, int(bars_.size()));
+    // A single page is spread over the whole width; more bars than a page show the first page.
+    return std::max(1, std::min<int>(barsPerPage_, int(bars_.size())));
 }
 
 QRect TBarChart::plotArea() const
@@ -109,7 +110,7 @@ void TBarChart::paintEvent(QPaintEvent *)
     const int zero = yOf(0.0);
     QFont small = font();
     small.setPointSizeF(std::max(5.0, font().pointSizeF() * 0.8));
-    for (int i = 0; i < bars_.size(); ++i) {
+    for (int i = 0; i < std::min<int>(int(bars_.size()), slotCount()); ++i) {
         const Bar &b = bars_[i];
         const QRect slot = barSlot(i);
         const int gap = std::max(1, slot.width() / 6);

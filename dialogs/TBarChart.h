@@ -24,7 +24,7 @@ public:
     QString title() const { return title_; }
     // Fixed vertical scale; values beyond it are drawn up to its ends.
     void setScale(double low, double high);
-    // How many bar slots the width is divided into; more bars than slots widen it to fit them.
+    // At most this many bars share the width (the first page); fewer bars are spread over it.
     void setBarsPerPage(int count);
     int barsPerPage() const { return barsPerPage_; }
     // Each bar's value is written by it with the given number of decimals (trailing zeros

@@ -57,8 +57,11 @@ void TTrackBar::paintEvent(QPaintEvent *)
     QStyleOptionSlider opt;
     initStyleOption(&opt);
 
-    opt.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderTickmarks;
-    style()->drawComplexControl(QStyle::CC_Slider, &opt, &p, this);
+    // The groove without the style's fill up to the thumb: the highlight marks the selection.
+    QStyleOptionSlider plain = opt;
+    plain.palette.setColor(QPalette::Highlight, palette().color(QPalette::Button));
+    plain.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderTickmarks;
+    style()->drawComplexControl(QStyle::CC_Slider, &plain, &p, this);
 
     if (selEnd_ > selStart_) {
         const QRect groove =

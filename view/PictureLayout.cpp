@@ -213,8 +213,10 @@ vx::TSplitState resizeSplitter(QSplitter *splitter, vx::TSplitState state, int &
     const int length =
         splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
     const int total = length - splitter->handleWidth();
+    // Nothing to keep before the splitter has laid out its sides once at its former length.
     if (sizes.size() != 2 || !splitter->widget(0)->isVisibleTo(splitter) ||
-        !splitter->widget(1)->isVisibleTo(splitter) || total <= 0) {
+        !splitter->widget(1)->isVisibleTo(splitter) || total <= 0 ||
+        sizes[0] + sizes[1] + splitter->handleWidth() != lastTotal) {
         lastTotal = length;
         return state;
     }

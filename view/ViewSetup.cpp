@@ -22,21 +22,25 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-// Hands the resize events of the panels whose layout the view keeps to the window.
-class TViewResizeFilter : public QObject
+// Hands the window the resize events of the panels whose layout the view keeps, and the end of
+// a wheel scroll of the pair scroll bar (a wheel step has no release of its own).
+class TViewEventFilter : public QObject
 {
 public:
-    explicit TViewResizeFilter(TForm_VXMain *form) : QObject(form), form_(form) {}
+    explicit TViewEventFilter(TForm_VXMain *form) : QObject(form), form_(form) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Resize) {
+        if (event->type() == QEvent::Wheel && watched == form_->ScrollBar_Orts) {
+            QTimer::singleShot(0, form_, &TForm_VXMain::ScrollBar_OrtsEndScroll);
+        } else if (event->type() == QEvent::Resize) {
             if (watched == form_->Panel_AngleButtons)
                 form_->LayoutAngleButtons();
             else if (watched == form_->GroupBox_Orts)
@@ -65,7 +69,7 @@ QStringList numbers(int from, int step, int count)
 
 void TForm_VXMain::SetupViewControls()
 {
-    auto *filter = new TViewResizeFilter(this);
+    auto *filter = new TViewEventFilter(this);
 
     // --- Zoom: tens box "+" units slider, the percentage beside them.
     {
@@ -130,7 +134,7 @@ void TForm_VXMain::SetupViewControls()
         auto *labels = new TScaleLabels(Slider_Angle, numbers(0, 15, 12), GroupBox_Angle);
         labels->setObjectName(QStringLiteral("Labels_Angle"));
         QFont small = labels->font();
-        small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
+        small.setPointSizeF(std::max(5.5, small.pointSizeF() * 0.72));
         labels->setFont(small);
         CGauge_Angle = new TNeedleGauge(GroupBox_Angle);
         CGauge_Angle->setObjectName(QStringLiteral("CGauge_Angle"));
@@ -147,7 +151,6 @@ void TForm_VXMain::SetupViewControls()
 
     // --- Leading axes: two lists sharing the box, the pair scroll bar under them.
     {
-        GroupBox_Orts->setMinimumHeight(76);
         ComboBox_Ort1 = new QComboBox(GroupBox_Orts);
         ComboBox_Ort1->setObjectName(QStringLiteral("ComboBox_Ort1"));
         ComboBox_Ort1->setToolTip(QStringLiteral("Первая ведущая ось"));
@@ -162,6 +165,10 @@ void TForm_VXMain::SetupViewControls()
         ScrollBar_Orts->setRange(0, 0);
         ScrollBar_Orts->setPageStep(1);
         GroupBox_Orts->installEventFilter(filter);
+        ScrollBar_Orts->installEventFilter(filter);
+        GroupBox_Orts->setMinimumHeight(GroupBox_Orts->fontMetrics().height() + 16 +
+                                        ComboBox_Ort1->sizeHint().height() +
+                                        ScrollBar_Orts->sizeHint().height());
         connect(ComboBox_Ort1, &QComboBox::activated, this, &TForm_VXMain::ComboBox_Ort1Change);
         connect(ComboBox_Ort2, &QComboBox::activated, this, &TForm_VXMain::ComboBox_Ort2Change);
         connect(ScrollBar_Orts, &QScrollBar::actionTriggered, this,

@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using vxtest::TViewFixture;
 
@@ -205,6 +206,16 @@ void TestViewControls::pairScrollBarRunsThroughEveryPair()
     w.ScrollBar_Orts->setSliderDown(false);
     QCOMPARE(c->Ort1, 0);
     QCOMPARE(c->Ort2, 4);
+    // A wheel step is a whole scroll.
+    const QPoint at(20, 5);
+    QWheelEvent wheel(at, w.ScrollBar_Orts->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w.ScrollBar_Orts, &wheel);
+    TViewFixture::settle();
+    QVERIFY(w.ScrollBar_Orts->value() != 3);
+    const auto [a, b] = vx::pairAt(7, w.ScrollBar_Orts->value());
+    QCOMPARE(c->Ort1, a);
+    QCOMPARE(c->Ort2, b);
 }
 
 void TestViewControls::listsLeaveTheOtherAxisOut()

@@ -1,0 +1,92 @@
+// Shows the main window with a generated cloud and saves pictures of it: two window sizes,
+// flat mode and the normal entry dialog. Run it on a real display (for example under
+// xvfb-run) to look at the window:  vx_viewshots <output folder>
+#include "app/TForm_VXMain.h"
+#include "dialogs/TForm_VXEnterNormal.h"
+#include "engine/XCloud.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cmath>
+#include <random>
+
+namespace {
+
+void settle(int ms = 300)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void save(QWidget *w, const QString &dir, const QString &name)
+{
+    settle();
+    w->grab().save(dir + QLatin1Char('/') + name, "PNG");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(dir);
+
+    TForm_VXMain w;
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1200, 860);
+    w.move(0, 0);
+    w.show();
+    settle();
+
+    // Three clusters in six parameters.
+    const int m = 600, n = 6;
+    std::unique_ptr<vx::TXCloud> c = w.CreateCloud(m, n);
+    std::mt19937 gen(7);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    const float centres[3][6] = {{0, 0, 0, 0, 0, 0}, {8, 2, -3, 5, 1, 0}, {-4, 7, 4, -2, 6, 3}};
+    const QStringList names = {"Длина", "Ширина", "Высота", "Масса", "Цена", "Возраст"};
+    for (int j = 0; j < n; ++j)
+        c->ParamNames[j] = names[j];
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < n; ++j)
+            c->SetValue(i, j, centres[i % 3][j] + noise(gen) * (1.0f + 0.3f * float(j)));
+    c->DataLoaded = true;
+    for (int j = 0; j < n; ++j)
+        c->RankParam(j);
+    vx::SeedRandom(3);
+    c->GenerateNormal();
+    c->Rebuild();
+    w.TakeCloud(std::move(c));
+    for (int i = 0; i < 25; ++i)
+        w.ANextFrame->trigger();
+    w.AZoomIn->trigger();
+    w.AAxisBottomRight->trigger();
+    save(&w, dir, QStringLiteral("window-1200x860.png"));
+
+    w.resize(700, 560);
+    settle();
+    save(&w, dir, QStringLiteral("window-700x560.png"));
+
+    w.resize(1200, 860);
+    settle();
+    w.AFlatMode->trigger();
+    save(&w, dir, QStringLiteral("window-flat.png"));
+    w.AFlatMode->trigger();
+
+    TForm_VXEnterNormal dialog(w.cloud.get(), &w);
+    dialog.show();
+    save(&dialog, dir, QStringLiteral("normal-dialog.png"));
+    dialog.resize(800, 400);
+    save(&dialog, dir, QStringLiteral("normal-dialog-800x400.png"));
+    dialog.close();
+
+    if (argc > 2 && QString::fromLatin1(argv[2]) == QLatin1String("--stay")) {
+        QTimer::singleShot(4000, &app, &QApplication::quit);
+        return app.exec();
+    }
+    return 0;
+}
