@@ -214,6 +214,8 @@ bool TForm_VXMain::eventFilter(QObject *watched, QEvent *event)
         // The window's own key handling sees every key before the focused control.
         if (watched->isWindowType() && watched == windowHandle())
             return FormKeyDown(static_cast<QKeyEvent *>(event));
+        if (watched == ScrollBar_Rotate)
+            return ScrollBar_RotateKey(static_cast<QKeyEvent *>(event));
         break;
     case QEvent::ContextMenu:
         if (watched->isWidgetType()) {

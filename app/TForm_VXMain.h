@@ -281,6 +281,8 @@ public:
     // The angle navigator: a QAbstractSlider action, and the end of a scroll.
     void ScrollBar_RotateAction(int sliderAction);
     void ScrollBar_RotateEndScroll();
+    // A key press on the navigator; true: handled as a step.
+    bool ScrollBar_RotateKey(QKeyEvent *event);
 
     // ===================================================================== Command states
     // (view/CloudState.cpp; the view controls take these over)

@@ -46,7 +46,10 @@ void TForm_VXMain::ConnectRotation()
     connect(AShowXScroll, &QAction::triggered, this, &TForm_VXMain::AShowXScrollExecute);
 
     connect(Slider_Step, &QSlider::valueChanged, this, &TForm_VXMain::Slider_StepChange);
+    // Typing changes the text (also to one that is no number yet); the arrows change the value.
     connect(SpinEdit_RotateInterval->lineEdit(), &QLineEdit::textChanged, this,
+            &TForm_VXMain::SpinEdit_RotateIntervalChange);
+    connect(SpinEdit_RotateInterval, &QSpinBox::valueChanged, this,
             &TForm_VXMain::SpinEdit_RotateIntervalChange);
     // The check box shows AInvertStep; clicking it runs the command.
     connect(CheckBox_InvertStep, &QCheckBox::clicked, this, [this] {
@@ -59,9 +62,9 @@ void TForm_VXMain::ConnectRotation()
         CheckBox_InvertStep->setChecked(on);
     });
 
+    // Its key presses, releases and wheel turns are seen by the window's event filter.
     connect(ScrollBar_Rotate, &QScrollBar::actionTriggered, this,
             &TForm_VXMain::ScrollBar_RotateAction);
-    ScrollBar_Rotate->installEventFilter(this);
 }
 
 // ---------------------------------------------------------------------------- protocol
@@ -318,6 +321,40 @@ void TForm_VXMain::ScrollBar_RotateAction(int sliderAction)
     ScrollBar_Rotate->setSliderPosition(p);
     cloud->SetFrame(p);
     SetStatusText(0, Vxres::RotateAngle + QStringLiteral(": ") + QString::number(cloud->Frame));
+}
+
+bool TForm_VXMain::ScrollBar_RotateKey(QKeyEvent *event)
+{
+    // The arrow keys step back to the left and up, forward to the right and down.
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        action = QAbstractSlider::SliderSingleStepSub;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        action = QAbstractSlider::SliderSingleStepAdd;
+        break;
+    case Qt::Key_PageUp:
+        action = QAbstractSlider::SliderPageStepSub;
+        break;
+    case Qt::Key_PageDown:
+        action = QAbstractSlider::SliderPageStepAdd;
+        break;
+    case Qt::Key_Home:
+        action = QAbstractSlider::SliderToMinimum;
+        break;
+    case Qt::Key_End:
+        action = QAbstractSlider::SliderToMaximum;
+        break;
+    default:
+        return false;
+    }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    ScrollBar_Rotate->triggerAction(action);
+    return true;
 }
 
 void TForm_VXMain::ScrollBar_RotateEndScroll()
