@@ -21,13 +21,12 @@ inline float TestValue(int i, int j, std::uint32_t seed)
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
-    const float u = float(h & 0xFFFF) / 65535.0f;          // 0..1
+    const float u = float(h & 0xFFFF) / 65535.0f;         // 0..1
     const float v = float((h >> 16) & 0xFFFF) / 65535.0f; // 0..1
     const int cluster = i % 3;
     const float centre = float((cluster + 1) * (j % 4 + 1));
     const float spread = 0.5f + float(j % 3);
-    return centre + spread * std::sqrt(-2.0f * std::log(u + 1e-6f)) *
-                        std::cos(6.2831853f * v);
+    return centre + spread * std::sqrt(-2.0f * std::log(u + 1e-6f)) * std::cos(6.2831853f * v);
 }
 
 // A cloud of m objects and n parameters built with the window's settings and images.

@@ -43,7 +43,10 @@ struct Window {
     }
 };
 
-QString angleText(int frame) { return QStringLiteral("Угол поворота: %1").arg(frame); }
+QString angleText(int frame)
+{
+    return QStringLiteral("Угол поворота: %1").arg(frame);
+}
 
 } // namespace
 
