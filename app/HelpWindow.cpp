@@ -16,6 +16,8 @@ TVXHelpWindow::TVXHelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     initHelpResources();
     setObjectName(QStringLiteral("HelpWindow"));
+    // Closing the main window ends the program even while help is shown.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(VxLayout::Text(VxLayout::HelpCaption));
     browser_ = new QTextBrowser(this);
     browser_->setOpenExternalLinks(true);
