@@ -21,7 +21,8 @@ clang++ -std=c++20 -g -O1 -fPIC \
 ARGS=(-max_total_time="$SECONDS_TOTAL" -max_len=32768 -timeout=10 -rss_limit_mb=2560
       -artifact_prefix="$ROOT/tests/data/xls-crashes/" -print_final_stats=1)
 if [ "$JOBS" -gt 1 ]; then
-  ARGS+=(-jobs="$JOBS" -workers="$JOBS")
+  # Fork mode keeps fuzzing after a finding; every finding is still written as an artifact.
+  ARGS+=(-fork="$JOBS" -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
 fi
 # Worker logs (fuzz-N.log) go to the build folder.
 cd "$OUT"

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QTemporaryFile>
 
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <freexl.h>
@@ -51,24 +52,96 @@ TXLSValue TXLSValue::dateTime(const QString &s)
     return r;
 }
 
+namespace {
+
+// The number symbols of the user's locale, looked up again only when the default locale changes
+// (asking a system locale for them on every cell is slow).
+struct TNumberFormat {
+    QLocale key;    // the default locale these symbols belong to
+    QLocale locale; // the same, without group separators
+    bool asciiDigits = true;
+    QString point, minus, plus, exponent;
+};
+
+const TNumberFormat &numberFormat()
+{
+    thread_local TNumberFormat f;
+    thread_local bool ready = false;
+    const QLocale current;
+    if (!ready || !(current == f.key)) {
+        f.key = current;
+        f.locale = current;
+        f.locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        f.asciiDigits = f.locale.zeroDigit() == QLatin1String("0");
+        f.point = f.locale.decimalPoint();
+        f.minus = f.locale.negativeSign();
+        f.plus = f.locale.positiveSign();
+        f.exponent = f.locale.exponential();
+        ready = true;
+    }
+    return f;
+}
+
+// Writes the ASCII number text (digits, '.', '-', '+', 'e') with the locale's symbols.
+QString localized(const char *begin, const char *end, const TNumberFormat &f)
+{
+    QString out;
+    out.reserve(int(end - begin) + 2);
+    for (const char *p = begin; p != end; ++p) {
+        switch (*p) {
+        case '.':
+            out += f.point;
+            break;
+        case '-':
+            out += f.minus;
+            break;
+        case '+':
+            out += f.plus;
+            break;
+        case 'e':
+            out += f.exponent;
+            break;
+        default:
+            out += QLatin1Char(*p);
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 QString TXLSValue::toString() const
 {
-    QLocale loc;
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
     switch (kind_) {
     case Kind::Empty:
         return QString();
-    case Kind::Integer:
-        return loc.toString(int_);
-    case Kind::Real:
-        if (std::isfinite(real_) && real_ == std::trunc(real_) && std::fabs(real_) < 1e15)
-            return loc.toString(qint64(real_));
-        return loc.toString(real_, 'g', 15);
     case Kind::Text:
     case Kind::DateTime:
         return text_;
+    case Kind::Integer:
+    case Kind::Real:
+        break;
     }
-    return QString();
+    const TNumberFormat &f = numberFormat();
+    char buf[64];
+    std::to_chars_result r{};
+    if (kind_ == Kind::Integer) {
+        if (!f.asciiDigits)
+            return f.locale.toString(int_);
+        r = std::to_chars(buf, buf + sizeof buf, int_);
+    } else if (std::isfinite(real_) && real_ == std::trunc(real_) && std::fabs(real_) < 1e15) {
+        // Whole numbers without a fraction.
+        if (!f.asciiDigits)
+            return f.locale.toString(qint64(real_));
+        r = std::to_chars(buf, buf + sizeof buf, qint64(real_));
+    } else {
+        // Fifteen significant digits, as spreadsheets show them.
+        if (!f.asciiDigits || !std::isfinite(real_))
+            return f.locale.toString(real_, 'g', 15);
+        r = std::to_chars(buf, buf + sizeof buf, real_, std::chars_format::general, 15);
+    }
+    return localized(buf, r.ptr, f);
 }
 
 bool TXLSValue::operator==(const TXLSValue &o) const

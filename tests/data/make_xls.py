@@ -6,6 +6,7 @@ Usage: make_xls.py OUTDIR            all fixtures of the tests
 """
 import datetime
 import os
+import struct
 import sys
 
 import xlwt
@@ -87,6 +88,50 @@ def nocells(path):
     wb.save(path)
 
 
+def compound_file_with_mini_stream(biff):
+    """A compound file whose Workbook stream (shorter than 4096 bytes) lives in the mini stream."""
+    free, end, fatsect = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+    mini = biff + b'\0' * (-len(biff) % 64)
+    mini_sectors = len(mini) // 64
+    container = mini + b'\0' * (-len(mini) % 512)
+    data_sectors = len(container) // 512
+    # Sector 0: FAT, 1: directory, 2: mini FAT, 3...: the mini stream container.
+    fat = [fatsect, end, end] + [4 + i for i in range(data_sectors - 1)] + [end]
+    fat += [free] * (128 - len(fat))
+    minifat = [i + 1 for i in range(mini_sectors - 1)] + [end]
+    minifat += [free] * (128 - len(minifat))
+
+    def entry(name, kind, child, start, size):
+        n = (name + '\0').encode('utf-16-le')
+        return (n + b'\0' * (64 - len(n)) + struct.pack('<HBB', len(n), kind, 1) +
+                struct.pack('<III', free, free, child) + b'\0' * 16 + struct.pack('<I', 0) +
+                b'\0' * 16 + struct.pack('<III', start, size, 0))
+
+    directory = (entry('Root Entry', 5, 1, 3, len(mini)) +
+                 entry('Workbook', 2, free, 0, len(biff)))
+    directory += (b'\0' * 64 + struct.pack('<HBB', 0, 0, 0) + struct.pack('<III', free, free, free)
+                  + b'\0' * 36 + struct.pack('<III', 0, 0, 0)) * 2
+    header = (bytes.fromhex('d0cf11e0a1b11ae1') + b'\0' * 16 +
+              struct.pack('<HHHHH', 0x3E, 3, 0xFFFE, 9, 6) + b'\0' * 6 +
+              struct.pack('<IIIIIIIII', 0, 1, 1, 0, 4096, 2, 1, end, 0) +
+              struct.pack('<I', 0) + struct.pack('<I', free) * 108)
+    assert len(header) == 512 and len(directory) == 512
+    return (header + struct.pack('<128I', *fat) + directory + struct.pack('<128I', *minifat) +
+            container)
+
+
+def ministream(path):
+    # A small workbook stored in the mini stream, as some writers do.
+    wb = book()
+    ws = wb.add_sheet('Мини')
+    ws.write(0, 0, 'Имя')
+    ws.write(0, 1, 'X')
+    ws.write(1, 0, 'а')
+    ws.write(1, 1, 1.5)
+    with open(path, 'wb') as f:
+        f.write(compound_file_with_mini_stream(wb.get_biff_data()))
+
+
 def grid(rows, cols, path):
     wb = book()
     ws = wb.add_sheet('Grid')
@@ -107,6 +152,7 @@ FIXTURES = {
     'headers.xls': headers,
     'multi.xls': multi,
     'nocells.xls': nocells,
+    'ministream.xls': ministream,
 }
 
 

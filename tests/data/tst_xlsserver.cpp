@@ -34,6 +34,7 @@ private slots:
     void sheetNumberOutOfRange_data();
     void sheetNumberOutOfRange();
     void sheetWithoutCells();
+    void workbookInMiniStream();
     void statesAndFileName();
     void openFileWhileOpenOpensNothingNew();
     void queriesWithoutSheet();
@@ -254,6 +255,18 @@ void TestXlsServer::sheetWithoutCells()
     QCOMPARE(xls.ColumnCount(), 1);
     QVERIFY(xls.ReadCell(1, 1).isEmpty());
     QVERIFY(xls.ReadCell(2, 2).isEmpty());
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::workbookInMiniStream()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("ministream.xls"), 1));
+    QCOMPARE(xls.RowCount(), 2);
+    QCOMPARE(xls.ColumnCount(), 2);
+    QCOMPARE(xls.ReadCell(1, 1).toString(), QStringLiteral("Имя"));
+    QCOMPARE(xls.ReadCell(2, 2).toString(), QStringLiteral("1.5"));
     QVERIFY(ui.messages.isEmpty());
 }
 
@@ -481,6 +494,16 @@ void TestXlsServer::malformedFiles_data()
         b.replace(at, 4, QByteArray(4, 0));
         vxtest::putU32(b, at, (100000000u << 2) | 2u);
     }) << GuardVerdict::TooComplex;
+    const QByteArray mini = vxtest::readBytes(fixture("ministream.xls"));
+    QTest::newRow("mini stream shorter than the workbook") << patched(mini, [](QByteArray &b) {
+        const qsizetype root = vxtest::findDirEntry(b, QStringLiteral("Root Entry"));
+        QVERIFY(root > 0);
+        vxtest::putU32(b, root + 120, 64);
+    }) << GuardVerdict::Malformed;
+    QTest::newRow("mini stream chain too short") << patched(mini, [](QByteArray &b) {
+        const qsizetype root = vxtest::findDirEntry(b, QStringLiteral("Root Entry"));
+        vxtest::putU32(b, root + 120, vxtest::getU32(b, root + 120) + 4096);
+    }) << GuardVerdict::Malformed;
     // Password protection or obfuscation: a FILEPASS record in the workbook globals.
     QTest::newRow("protected") << patched(good, [](QByteArray &b) {
         const qsizetype r = vxtest::findRecord(b, 0x00E1, 2); // INTERFACEHDR
