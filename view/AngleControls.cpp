@@ -45,8 +45,11 @@ void TForm_VXMain::Slider_AngleRelease()
 
 void TForm_VXMain::AngleClick(QObject *sender)
 {
-    if (busy)
+    if (busy) {
+        // The click has already moved the mark of its group: put it back.
+        SyncAngleControls(-1);
         return;
+    }
     int source = -1;
     int index = -1;
     if (auto *item = qobject_cast<QAction *>(sender)) {

@@ -275,6 +275,17 @@ void TestViewControls::directionControlsKeepInStep()
         QCOMPARE(w.SpeedButton_Gamma[i]->isChecked(), i == index);
     }
     QVERIFY(w.ASaveProj->isEnabled());
+
+    // While busy a click changes nothing, and the marks stay with the direction in force.
+    w.busy = true;
+    const int other = (index + 4) % 12;
+    w.NAngle[other]->trigger();
+    QTest::mouseClick(w.SpeedButton_Gamma[other], Qt::LeftButton);
+    w.busy = false;
+    QCOMPARE(w.Slider_Angle->value(), index);
+    QCOMPARE(c->Gamma, 15 * index);
+    QVERIFY(w.NAngle[index]->isChecked());
+    QVERIFY(w.SpeedButton_Gamma[index]->isChecked());
 }
 
 void TestViewControls::newDirectionStartsFromTheFrameShown()
@@ -392,6 +403,7 @@ void TestViewControls::rankingListFollowsTheFlags()
     const long long projected = c->ProjectionCount;
     w.ASaveProj->setEnabled(false);
     list->item(2)->setCheckState(Qt::Checked);
+    w.CheckListBox_RankingClickCheck();
     QCOMPARE(c->ProjectionCount, projected);
     QVERIFY(!w.ASaveProj->isEnabled());
 
