@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     dialog.close();
 
     if (argc > 2 && QString::fromLatin1(argv[2]) == QLatin1String("--stay")) {
-        QTimer::singleShot(4000, &app, &QApplication::quit);
+        QTimer::singleShot(10000, &app, &QApplication::quit);
         return app.exec();
     }
     return 0;
