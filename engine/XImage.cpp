@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace vx {
@@ -109,26 +110,70 @@ void TXImage::MoveTo(int x, int y)
     penY_ = y;
 }
 
+namespace {
+// Clips the segment (x0,y0)-(x1,y1) to the box lo..hi in both axes (Liang-Barsky); false when
+// nothing of it is inside.
+bool ClipSegment(double &x0, double &y0, double &x1, double &y1, double lox, double loy, double hix,
+                 double hiy)
+{
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - lox, hix - x0, y0 - loy, hiy - y0};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0)
+                return false;
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0.0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1)
+            return false;
+    }
+    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy;
+    x1 = x0 + t1 * dx;
+    y1 = y0 + t1 * dy;
+    x0 = ax;
+    y0 = ay;
+    return true;
+}
+} // namespace
+
 void TXImage::LineTo(int x, int y)
 {
     // Bresenham from the pen position; the end point is not drawn.
     long dots = 0;
-    int x0 = penX_, y0 = penY_;
-    const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
-    const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
-    int err = dx + dy;
-    // Keep the walk bounded for far-away end points: stop once both the pixel and the target
-    // lie beyond the same edge of the bitmap.
-    while (x0 != x || y0 != y) {
-        penPixel(x0, y0, dots);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
+    int x0 = penX_, y0 = penY_, x1 = x, y1 = y;
+    bool whole = true;
+    constexpr int Far = 1 << 15;
+    if (std::abs(x0) > Far || std::abs(y0) > Far || std::abs(x1) > Far || std::abs(y1) > Far) {
+        // Only the part near the bitmap can show: walk that part instead of the whole line.
+        double a = x0, b = y0, c = x1, d = y1;
+        whole = ClipSegment(a, b, c, d, -2.0, -2.0, bitmap_.width() + 2.0, bitmap_.height() + 2.0);
+        x0 = static_cast<int>(std::lround(a));
+        y0 = static_cast<int>(std::lround(b));
+        x1 = static_cast<int>(std::lround(c));
+        y1 = static_cast<int>(std::lround(d));
+    }
+    if (whole) {
+        const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+        const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+        int err = dx + dy;
+        while (x0 != x1 || y0 != y1) {
+            penPixel(x0, y0, dots);
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
         }
     }
     penX_ = x;
@@ -142,13 +187,16 @@ void TXImage::Rectangle(int x1, int y1, int x2, int y2)
         std::swap(x1, x2);
     if (y2 < y1)
         std::swap(y1, y2);
+    // Edges far outside the bitmap are pulled in to just outside it, so the walk stays short
+    // and nothing visible changes.
+    x1 = std::max(x1, -1);
+    y1 = std::max(y1, -1);
+    x2 = std::min(x2, bitmap_.width() + 2);
+    y2 = std::min(y2, bitmap_.height() + 2);
     if (x2 - x1 < 1 || y2 - y1 < 1)
         return;
-    if (brushStyle_ == BrushStyle::Solid && x2 - x1 > 2 && y2 - y1 > 2) {
-        const TColor keep = brushColor_;
+    if (brushStyle_ == BrushStyle::Solid && x2 - x1 > 2 && y2 - y1 > 2)
         FillRect(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
-        brushColor_ = keep;
-    }
     // Outline x1..x2-1, y1..y2-1, each pixel once, clockwise from the top left corner.
     const int r = x2 - 1, b = y2 - 1;
     long dots = 0;
@@ -183,9 +231,13 @@ void TXImage::Draw(int x, int y, const QImage &image)
 {
     if (bitmap_.isNull() || image.isNull())
         return;
-    const int sx0 = std::max(0, -x), sy0 = std::max(0, -y);
-    const int sx1 = std::min(image.width(), bitmap_.width() - x);
-    const int sy1 = std::min(image.height(), bitmap_.height() - y);
+    const long long lx = x, ly = y;
+    const int sx0 = static_cast<int>(std::min<long long>(std::max(0LL, -lx), image.width()));
+    const int sy0 = static_cast<int>(std::min<long long>(std::max(0LL, -ly), image.height()));
+    const int sx1 = static_cast<int>(
+        std::max<long long>(0, std::min<long long>(image.width(), bitmap_.width() - lx)));
+    const int sy1 = static_cast<int>(
+        std::max<long long>(0, std::min<long long>(image.height(), bitmap_.height() - ly)));
     if (sx0 >= sx1 || sy0 >= sy1)
         return;
     const QImage src = image.format() == QImage::Format_RGB32

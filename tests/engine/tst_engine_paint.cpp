@@ -517,6 +517,16 @@ void TestPaint::imageCanvas()
     img.LineTo(4, 0);
     QCOMPARE(img.Pixel(3, 0), TColor(0xFFFFFF));
     QCOMPARE(img.Pixel(4, 0), TColor(0x445566));
+    // Far-away end points draw the visible part at once.
+    img.MoveTo(-1000000000, 5);
+    img.LineTo(1000000000, 5);
+    for (int x = 0; x < 30; ++x)
+        QCOMPARE(img.Pixel(x, 5), TColor(0xFFFFFF));
+    img.SetPenColor(0x000080);
+    img.SetBrushStyle(BrushStyle::Clear);
+    img.Rectangle(-2000000000, 2, 2000000000, 2000000000);
+    QCOMPARE(img.Pixel(17, 2), TColor(0x000080));
+    QCOMPARE(img.Pixel(0, 7), TColor(0x445566)); // the left edge lies outside
     TXImage empty;
     FillImage(&empty, 0);
     empty.MoveTo(0, 0);
