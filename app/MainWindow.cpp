@@ -10,6 +10,7 @@
 #include "StatusPanels.h"
 #include "UiService.h"
 #include "Vxres.h"
+#include "data/Tdm1.h"
 #include "view/NormalChart.h"
 #include "view/PictureView.h"
 #include "view/SpinEdit.h"
@@ -112,7 +113,18 @@ TForm_VXMain::~TForm_VXMain()
     if (escFilter_)
         qApp->removeEventFilter(escFilter_);
     Timer1->stop();
+    // 1. The database connection of the data module.
+    try {
+        if (dm1 && dm1->IBDatabase1.Connected())
+            dm1->IBDatabase1.Close();
+    } catch (const std::exception &e) {
+        vx::StopBox(QString::fromUtf8(e.what()));
+    }
+    // 4.
     FreeCloud();
+    // 6. The table lister of the SQL dialog.
+    if (dm1 && dm1->IBTable1.Active())
+        dm1->IBTable1.Close();
     // The picture widgets refer to the images, which go before the widgets would.
     delete ImageAxis;
     delete ImageX;

@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/TForm_VXMain.h"
 #include "app/UiService.h"
+#include "data/Tdm1.h"
 
 #include <exception>
 
@@ -10,6 +11,8 @@ int main(int argc, char **argv)
     TVXApplication app(argc, argv);
     try {
         vx::installMessageRouting();
+        // The data module lives for the whole run, before and after the main window.
+        Tdm1 dataModule;
         TForm_VXMain form;
         form.show();
         return app.exec();

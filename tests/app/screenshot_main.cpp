@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QTimer>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -27,7 +28,10 @@ int main(int argc, char **argv)
         vxtest::LoadTestCloud(form, m, n);
         form.AGoStop->trigger();
     });
+    int ticks = 0;
+    QObject::connect(form.Timer1, &QTimer::timeout, &form, [&] { ++ticks; });
     QTimer::singleShot(300 + ms, &form, [&] {
+        std::fprintf(stderr, "%d ticks in %d ms\n", ticks, ms);
         form.grab().save(file);
         app.quit();
     });
