@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -248,6 +249,13 @@ void TestShell::truncatedComboShowsItsText()
     QCOMPARE(t.w.ComboHint(combo), QStringLiteral("Первая ведущая ось"));
     combo->setFixedWidth(combo->width() - 1);
     QCOMPARE(t.w.ComboHint(combo), QStringLiteral("[1] X"));
+
+    // The hint shown when the pointer rests on the box.
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), combo->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(combo, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("[1] X"));
+    QToolTip::hideText();
 }
 
 void TestShell::engineErrorsAndListErrorsReachTheService()
