@@ -73,5 +73,65 @@ VXRES(SetSqlCancelHint, "Отказаться от изменений");
 VXRES(Default, "По умолчанию");
 
 // --- Import and data source dialog ---
+// Import
+VXRES(ReadDataError, "Ошибка при чтении данных");
+VXRES(BreakLoadData, "Прервать загрузку данных?");
+VXRES(ScanDataTable, "Просмотр таблицы данных");
+VXRES(AllocatingMemory, "Распределение памяти");
+VXRES(InitXC, "Инициализация облака точек");
+VXRES(ReadData, "Чтение данных");
+VXRES(RankingProcess, "Ранжирование данных");
+VXRES(CreatingStringLists, "Создание строковых списков");
+VXRES(SortStringLists, "Сортировка строковых списков");
+VXRES(ReadDataFromDB, "Чтение данных из базы");
+VXRES(Records, "записей");
+VXRES(CreatingXCloud, "Создание образа проекции");
+VXRES(OKCreateXC, "Готово");
+VXRES(NoDataInQuery, "В очереди нет данных");
+VXRES(NoDataInSheet, "В таблице нет данных");
+VXRES(Error, "Ошибка");
+VXRES(ContinueRequest, "Продолжить процесс?");
+VXRES(NeedDataSource, "Необходимо задать источник данных");
+VXRES(TooFewFields, "Число полей должно быть не менее трёх");
+// Data source dialog: messages
+VXRES(NoFileDataSrc, "Необходимо указать файл - источник данных");
+VXRES(NotFoundFileDataSrc, "Файл источника данных не найден");
+VXRES(NeedXlsFile, "Необходимо указать файл формата Excel");
+VXRES(InvalidFileExt, "Неверный формат файла");
+VXRES(EmptySQL, "Сначала необходимо задать SQL-запрос");
+VXRES(CouldNotOpenSrcFile, "Не могу открыть файл");
+VXRES(ConnectToSrcError, "Ошибка при подсоединении к источнику данных");
+VXRES(CouldNotConnectToSrc, "Не удается установить связь с источником данных");
+VXRES(NeedSelectSrcType, "Необходимо выбрать тип источника данных");
+VXRES(FilterAllFiles, "Все файлы");
+// Data source dialog: layout
+VXRES(DataSrcCaption, "Источник данных");
+VXRES(DataSrcSource, "Источник");
+VXRES(DataSrcExcel, "MS Excel");
+VXRES(DataSrcInterBase, "InterBase");
+VXRES(DataSrcFile, "Файл");
+VXRES(DataSrcParams, "Параметры подсоединения");
+VXRES(DataSrcUser, "Пользователь");
+VXRES(DataSrcPassword, "Пароль");
+VXRES(DataSrcRole, "Роль");
+VXRES(DataSrcCharset, "Кодировка");
+VXRES(DataSrcNameField, "Поле имен");
+VXRES(DataSrcAnalysisFields, "Поля для анализа");
+VXRES(DataSrcOK, "OK");
+VXRES(DataSrcOKHint, "Подтвердить выбор источника данных");
+VXRES(DataSrcOpenFileHint, "Открыть файл");
+VXRES(DataSrcConnect, "Подсоединиться");
+VXRES(DataSrcConnectHint, "Подсоединиться к файлу - источнику");
+VXRES(DataSrcSetSql, "Задать SQL-запрос...");
+VXRES(DataSrcSetSqlHint, "Задать SQL-запрос");
+VXRES(DataSrcSelAll, "Отметить все");
+VXRES(DataSrcSelAllHint, "Отметить все поля");
+VXRES(DataSrcUnselAll, "Очистить");
+VXRES(DataSrcUnselAllHint, "Очистить");
+VXRES(DataSrcCancel, "Отмена");
+VXRES(DataSrcCancelHint, "Отмена изменений");
+VXRES(DataSrcExcelFilter, "MS Excel files (*.xls)");
+VXRES(DataSrcGdbFilter, "Interbase db files (*.gdb)");
+VXRES(DataSrcFdbFilter, "Firebird db files (*.fdb)");
 
 } // namespace Vxres
