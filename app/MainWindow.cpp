@@ -102,6 +102,8 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
     qApp->installEventFilter(escFilter_);
     qApp->installEventFilter(this);
 
+    ImportCreate();
+
     // 15.
     setWindowState(windowState() | Qt::WindowMaximized);
     updatingControls = false;
@@ -109,6 +111,7 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
 
 TForm_VXMain::~TForm_VXMain()
 {
+    ImportDestroy();
     qApp->removeEventFilter(this);
     if (escFilter_)
         qApp->removeEventFilter(escFilter_);

@@ -9,11 +9,15 @@
 
 #include "app/AppConfig.h"
 #include "view/ViewRules.h"
+#include "data/DataSourceSpec.h"
+#include "data/xls/TXLSServer.h"
+#include "engine/ListPlus.h"
 
 #include <QMainWindow>
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QAction;
@@ -50,6 +54,8 @@ class TVXHelpWindow;
 class TSpinEdit;
 class TEscFilter;
 class TNeedleGauge;
+class Tdm1;
+struct TDataSourceLinks;
 
 class TForm_VXMain : public QMainWindow
 {
@@ -409,6 +415,36 @@ public:
     void RxSplitterCosResize();
 
     // ===================================================================== Import and data source
+    // (data/ImportPipeline.cpp, data/ImportSheet.cpp, data/ImportDatabase.cpp,
+    //  data/DataSourceCommands.cpp)
+    std::unique_ptr<vx::TXLSServer> xlsServer = std::make_unique<vx::TXLSServer>();
+    vx::TListPlus<int> analysisFields; // source field indexes of the parameters, ascending
+    vx::TListPlus<int> fieldKinds;     // kind code of every field of the source
+    QStringList tableNames;            // tables of the connected database (SQL dialog)
+    TDataSourceSpec DataSourceSpec;    // the current data source
+
+    // Reads the current source into a new cloud. 0 loaded; 1 no analysis field; 2 fewer than
+    // three; 3 the reading failed or was cancelled; 4 an unexpected error, or no cloud after
+    // reading. With newView a new random normal is made and the view is refreshed.
+    int LoadData(bool newView);
+    bool ReadSheetData();
+    bool ReadDatabaseData();
+    // Builds a cloud of M objects and N parameters as the window's cloud when none exists.
+    bool AllocateCloud(int pointCount, int paramCount);
+    // A sheet cell's text as a number in the user's locale; a text that is no number asks
+    // whether to go on (Cancel sets cancelRequested) and gives 0.
+    float CellToNumber(const QString &text);
+    // Runs the data-source dialog on DataSourceSpec and loads on OK.
+    bool RunDataSourceDialog();
+    // What the data-source dialog works on.
+    TDataSourceLinks DataSourceLinks();
+    void ASetDataSourceExecute();
+    void ARefreshExecute();
+    // Hook-ups of the import: called at the end of creation and at the start of destruction.
+    void ImportCreate();
+    void ImportDestroy();
+    // The data module the window made itself when the program made none (deleted at the end).
+    Tdm1 *importOwnedDm = nullptr;
 
     // ===================================================================== Objects and groups
 

@@ -37,10 +37,10 @@
 namespace {
 
 const char *const charsets[] = {
-    "ASCII",    "BIG_5",     "CYRL",      "DOS437",    "DOS850",   "DOS852",      "DOS857",
-    "DOS860",   "DOS861",    "DOS863",    "DOS865",    "EUCJ_0208", "GB_2312",    "ISO8859_1",
-    "ISO8859_2", "KSC_5601", "NEXT",      "NONE",      "OCTETS",   "SJIS_0208",   "UNICODE_FSS",
-    "WIN1250",  "WIN1251",   "WIN1252",   "WIN1253",   "WIN1254"};
+    "ASCII",     "BIG_5",    "CYRL",    "DOS437",  "DOS850",    "DOS852",    "DOS857",
+    "DOS860",    "DOS861",   "DOS863",  "DOS865",  "EUCJ_0208", "GB_2312",   "ISO8859_1",
+    "ISO8859_2", "KSC_5601", "NEXT",    "NONE",    "OCTETS",    "SJIS_0208", "UNICODE_FSS",
+    "WIN1250",   "WIN1251",  "WIN1252", "WIN1253", "WIN1254"};
 
 // The extension of a file name with its dot, in lower case ("" without one).
 QString extensionOf(const QString &name)
@@ -49,8 +49,7 @@ QString extensionOf(const QString &name)
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toLower();
 }
 
-QAction *makeAction(QObject *parent, const char *name, const QString &caption,
-                    const QString &hint)
+QAction *makeAction(QObject *parent, const char *name, const QString &caption, const QString &hint)
 {
     auto *a = new QAction(caption, parent);
     a->setObjectName(QLatin1String(name));
@@ -77,7 +76,8 @@ public:
     {
         if (on) {
             active_ = true;
-            previous_ = vx::setMessageFunction([](vx::MsgKind, const QString &, const QString &) {});
+            previous_ =
+                vx::setMessageFunction([](vx::MsgKind, const QString &, const QString &) {});
         }
     }
     ~TQuietMessages()
@@ -309,8 +309,7 @@ void TForm_VXDataSource::ConnectChangeHandlers()
     connect(ComboBox_Charset, &QComboBox::currentTextChanged, this, [this] { InputChanged(); });
 
     // Only the user's choice in the name box counts as its change.
-    connect(ComboBox_Fields, &QComboBox::activated, this,
-            [this](int) { ComboBox_FieldsChange(); });
+    connect(ComboBox_Fields, &QComboBox::activated, this, [this](int) { ComboBox_FieldsChange(); });
     connect(CheckListBox_Fields, &QListWidget::itemChanged, this, [this](QListWidgetItem *) {
         if (listing_ == 0)
             CheckListBox_FieldsClickCheck();
@@ -330,9 +329,8 @@ void TForm_VXDataSource::ConnectChangeHandlers()
             PanelFieldsEnter();
     });
 
-    for (QWidget *w : std::initializer_list<QWidget *>{Edit_FileName, Edit_User, Edit_Password,
-                                                       Edit_Role, ComboBox_Charset,
-                                                       ComboBox_Fields})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             Edit_FileName, Edit_User, Edit_Password, Edit_Role, ComboBox_Charset, ComboBox_Fields})
         w->installEventFilter(this);
 }
 
@@ -415,8 +413,7 @@ void TForm_VXDataSource::SetupFrom(const TDataSourceSpec &spec, bool offerSample
 
 void TForm_VXDataSource::Setup(int mode, const QString &fileName, const QString &selFieldIndexes,
                                int nameIndex, const QString &sql, const QString &role,
-                               const QString &charset, const QString &password,
-                               const QString &user)
+                               const QString &charset, const QString &password, const QString &user)
 {
     // 1.
     SetSourceIndex(mode);
@@ -525,8 +522,7 @@ bool TForm_VXDataSource::ListSheetFields()
 bool TForm_VXDataSource::ListDatabaseFields()
 {
     TListing listing(listing_);
-    return vx::ListDatabaseFields(*links_.dm, *links_.fieldKinds, nameBox_.get(),
-                                  checkList_.get());
+    return vx::ListDatabaseFields(*links_.dm, *links_.fieldKinds, nameBox_.get(), checkList_.get());
 }
 
 void TForm_VXDataSource::Connected(const QString &name)
@@ -661,8 +657,7 @@ void TForm_VXDataSource::ASetSqlExecute()
     }
     // 2.
     if (!dm->Connect(name, Edit_User->text(), ReconnectNeeded, Edit_Role->text().trimmed(),
-                     ComboBox_Charset->currentText().trimmed(),
-                     Edit_Password->text().trimmed()) ||
+                     ComboBox_Charset->currentText().trimmed(), Edit_Password->text().trimmed()) ||
         !dm->IBDatabase1.Connected())
         return;
     // 3.
@@ -746,13 +741,12 @@ void TForm_VXDataSource::AExitOKExecute()
     TIBQuery &q = dm->IBQ_Data;
     if (type == SourceInterBase) {
         // 3.
-        const bool same =
-            q.Active() &&
-            !dm->ParamsDiffer(Edit_FileName->text().trimmed(), Edit_User->text(),
-                              Edit_Role->text().trimmed(),
-                              ComboBox_Charset->currentText().trimmed(),
-                              Edit_Password->text().trimmed()) &&
-            SameSql(SqlText, q.SQL());
+        const bool same = q.Active() &&
+                          !dm->ParamsDiffer(Edit_FileName->text().trimmed(), Edit_User->text(),
+                                            Edit_Role->text().trimmed(),
+                                            ComboBox_Charset->currentText().trimmed(),
+                                            Edit_Password->text().trimmed()) &&
+                          SameSql(SqlText, q.SQL());
         if (!same) {
             AConnect->setEnabled(true);
             AConnectExecute();
@@ -818,8 +812,8 @@ void TForm_VXDataSource::StoreSpec()
 
 void TForm_VXDataSource::AOpenFileExecute()
 {
-    const QString chosen =
-        vx::ui().openFileName(this, Vxres::DataSrcOpenFileHint, fileDialogDir_, fileFilter_, nullptr);
+    const QString chosen = vx::ui().openFileName(this, Vxres::DataSrcOpenFileHint, fileDialogDir_,
+                                                 fileFilter_, nullptr);
     if (chosen.isEmpty())
         return;
     const QFileInfo f(chosen);
