@@ -7,6 +7,7 @@
 
 #include "Vxres.h"
 #include "app/LongProcess.h"
+#include "app/StatusPanels.h"
 #include "app/UiService.h"
 #include "data/ImportSteps.h"
 #include "data/ImportTextCodes.h"
@@ -59,7 +60,7 @@ bool TForm_VXMain::ReadDatabaseData()
     StatusBar1->repaint();
 
     // The field and the kind of every parameter.
-    std::vector<int> fields(size_t(n)), kinds(size_t(n));
+    std::vector<int> fields(static_cast<size_t>(n)), kinds(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) {
         const int f = *analysisFields.Get(j);
         fields[size_t(j)] = f;
@@ -138,7 +139,7 @@ bool TForm_VXMain::ReadDatabaseData()
     process.SetProgressMax(barMaximum(m));
     showPhase(*this, process, Vxres::ReadDataFromDB);
     const int step = pollInterval(m);
-    std::vector<int> textOf(size_t(n), -1); // parameter -> its index in texts
+    std::vector<int> textOf(static_cast<size_t>(n), -1); // parameter -> its index in texts
     for (size_t k = 0; k < texts.size(); ++k)
         textOf[size_t(texts[k].param)] = int(k);
     int i = 0;

@@ -92,6 +92,9 @@ float TForm_VXMain::CellToNumber(const QString &text)
     QString failure;
     if (vx::LocaleTextToFloat(text, QLocale(), v, failure))
         return float(v);
+    // Once the user has chosen to stop, the rest of the record reads as 0 without asking again.
+    if (cancelRequested)
+        return 0.0f;
     const QString question = Vxres::StrToFloatError + QStringLiteral(":\n\n") + failure +
                              QStringLiteral("\n\n") + Vxres::ContinueRequest;
     if (vx::ui().question(vx::Buttons::OkCancel, question, Vxres::Error) != vx::Answer::Ok)

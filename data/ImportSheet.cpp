@@ -7,6 +7,7 @@
 
 #include "Vxres.h"
 #include "app/LongProcess.h"
+#include "app/StatusPanels.h"
 #include "app/UiService.h"
 #include "data/ImportSteps.h"
 #include "data/xls/TXLSServer.h"
@@ -91,7 +92,7 @@ bool TForm_VXMain::ReadSheetData()
     vx::import::takeViewSettings(*this, c);
 
     // 7. Parameter titles from the header row; the columns of the parameters.
-    std::vector<int> columns(size_t(n));
+    std::vector<int> columns(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) {
         columns[size_t(j)] = c0 + *analysisFields.Get(j) + 1;
         c.ParamNames[j] = xls.ReadCell(r0, columns[size_t(j)]).toString();
