@@ -36,14 +36,15 @@ void TForm_VXMain::ImportCreate()
 
 void TForm_VXMain::ImportDestroy()
 {
-    if (dm1 && dm1->IBDatabase1.Connected())
-        dm1->IBDatabase1.Close();
+    // The spreadsheet source is closed; the window's destruction closes the database.
     if (xlsServer)
         xlsServer->CloseAll();
-    if (dm1)
-        dm1->IBTable1.Close();
-    delete importOwnedDm;
-    importOwnedDm = nullptr;
+    if (importOwnedDm) {
+        importOwnedDm->IBTable1.Close();
+        importOwnedDm->IBDatabase1.Close();
+        delete importOwnedDm;
+        importOwnedDm = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------- cloud
