@@ -14,6 +14,14 @@ namespace detail {
 // cross a call, so the ABI note about AVX vectors does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// Wider vectors where the machine has them, chosen at run time; VX_BASELINE_ONLY builds the
+// baseline code alone (tests use it to check that path too).
+#ifdef VX_BASELINE_ONLY
+#define VX_CLONES
+#else
+#define VX_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 namespace {
 constexpr int Block = 1024; // objects per block (a multiple of Lanes * Vectors)
 constexpr int Group = 8;    // parameters summed per pass over a block
@@ -72,7 +80,7 @@ __attribute__((always_inline)) inline void StoreSat16(std::int16_t *p, VI v)
 }
 } // namespace
 
-__attribute__((target_clones("avx2", "default"))) void ProjectKernel(const ProjectArgs &a)
+VX_CLONES void ProjectKernel(const ProjectArgs &a)
 {
     alignas(64) float X[Block];
     alignas(64) float Y[Block];
