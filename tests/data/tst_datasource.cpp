@@ -1,0 +1,646 @@
+// The data-source dialog on the real main window: set up from a stored source, the source type
+// switch, connecting to workbooks and embedded databases, the SQL test, OK and Cancel.
+#include "DbTestUtil.h"
+#include "ImportTestUtil.h"
+
+#include "Vxres.h"
+#include "app/TForm_VXMain.h"
+#include "data/TForm_VXDataSource.h"
+#include "data/TForm_VXSetSql.h"
+#include "engine/XCloud.h"
+
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace vxtest;
+
+namespace {
+
+QJsonArray row(std::initializer_list<QJsonValue> cells)
+{
+    QJsonArray a;
+    for (const QJsonValue &v : cells)
+        a.append(v);
+    return a;
+}
+
+const QJsonValue empty = QJsonValue(QJsonValue::Null);
+
+QStringList items(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+QStringList items(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QList<int> checkedRows(const QListWidget *list)
+{
+    QList<int> out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            out << i;
+    return out;
+}
+
+} // namespace
+
+class TestDataSource : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sameSql_data();
+    void sameSql();
+
+    void setupShowsAStoredWorkbook();
+    void storedIndexesCountOnlyUsableFields_data();
+    void storedIndexesCountOnlyUsableFields();
+    void emptyStoredIndexesKeepTheListingMarks();
+    void firstHeaderEmptyShowsTheDefaultEntry();
+    void sourceTypeSwitch();
+    void connectRefusals_data();
+    void connectRefusals();
+    void silentSetupShowsNothing();
+    void emptySqlOpensTheSqlDialog();
+    void sqlDialogGetsSortedTablesAndSetsTheText();
+    void sameSqlKeepsTheListsAndMarks();
+    void newPasswordReconnectsWhenEnteringTheFields();
+    void okWithTwoFieldsKeepsTheDialogOpen();
+    void okRefusedWhenTheSourceCannotBeOpened();
+    void okStoresTheChoice();
+    void cancelReconnectsThePreviousDatabase();
+    void openFileDialog();
+    void hintsOfTruncatedInputs();
+    void rightClickSetsTheHelpTopic();
+    void firstRunIsOfferedTheSampleWorkbook();
+
+private:
+    QString path(const QString &name) const { return dir_.filePath(name); }
+    TForm_VXMain &form() { return w_->form; }
+    std::unique_ptr<TForm_VXDataSource> dialogFor(const TDataSourceSpec &spec)
+    {
+        form().DataSourceSpec = spec;
+        auto d = std::make_unique<TForm_VXDataSource>(form().DataSourceLinks(), &form());
+        d->SetupFrom(spec);
+        d->PrepareShow();
+        return d;
+    }
+
+    QTemporaryDir dir_;
+    QString book_, gaps_, noHeader_, db1_, db2_;
+    std::unique_ptr<TTestUi> ui_;
+    std::unique_ptr<TImportWindow> w_;
+};
+
+void TestDataSource::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    vx::installMessageRouting();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QString error;
+    book_ = path("book.xls");
+    QVERIFY2(writeWorkbook(book_,
+                           QJsonArray{row({"Name", "A", "B", "C", "D"}), row({"x", 1, 2, 3, 4}),
+                                      row({"y", 5, 6, 7, 8})},
+                           0, 0, &error),
+             qPrintable(error));
+    gaps_ = path("gaps.xls");
+    QVERIFY(writeWorkbook(
+        gaps_, QJsonArray{row({"Name", "P0", empty, "P2", "P3"}), row({"x", 1, 2, 3, 4})}));
+    noHeader_ = path("noheader.xls");
+    QVERIFY(writeWorkbook(noHeader_, QJsonArray{row({empty, "A", "B", "C"}), row({"x", 1, 2, 3})}));
+    db1_ = path("one.fdb");
+    createDatabase(db1_, "UTF8",
+                   {"create table ZETA (NAME varchar(10), A integer, B double precision, "
+                    "C integer)",
+                    "create table \"alpha\" (X integer)", "create table \"Beta\" (Y integer)",
+                    "insert into ZETA values ('a', 1, 2, 3)",
+                    "insert into ZETA values ('b', 4, 5, 6)"});
+    db2_ = path("two.fdb");
+    createDatabase(db2_, "UTF8",
+                   {"create table OTHER (K integer, L integer, M integer, N integer, "
+                    "O integer)",
+                    "insert into OTHER values (1, 2, 3, 4, 5)"});
+}
+
+void TestDataSource::init()
+{
+    ui_ = std::make_unique<TTestUi>();
+    w_ = std::make_unique<TImportWindow>();
+}
+
+void TestDataSource::cleanup()
+{
+    w_.reset();
+    ui_.reset();
+}
+
+void TestDataSource::sameSql_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("equal") << "select * from T"
+                           << "select * from T" << true;
+    QTest::newRow("line breaks and spaces") << "select *\r\nfrom T"
+                                            << "select * from T  " << true;
+    QTest::newRow("spaces inside words count as nothing") << "select*fromT"
+                                                          << "select * from T" << true;
+    QTest::newRow("tab counts") << "select\t* from T"
+                                << "select * from T" << false;
+    QTest::newRow("letter case counts") << "SELECT * from T"
+                                        << "select * from T" << false;
+    QTest::newRow("both blank") << " \r\n"
+                                << "" << true;
+    QTest::newRow("one empty") << ""
+                               << "select 1 from T" << false;
+}
+
+void TestDataSource::sameSql()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(TForm_VXDataSource::SameSql(a, b), same);
+    QCOMPARE(TForm_VXDataSource::SameSql(b, a), same);
+}
+
+void TestDataSource::setupShowsAStoredWorkbook()
+{
+    auto d = dialogFor(sheetSpec(book_, 2, "1;3;"));
+    QVERIFY(ui_->messages.isEmpty());
+    QCOMPARE(d->SourceIndex(), int(TForm_VXDataSource::SourceExcel));
+    // The header texts at once: the name box holds the first column first.
+    QCOMPARE(items(d->ComboBox_Fields), (QStringList{"Name", "A", "B", "C", "D"}));
+    QCOMPARE(items(d->CheckListBox_Fields), (QStringList{"A", "B", "C", "D"}));
+    QCOMPARE(d->ComboBox_Fields->currentIndex(), 2);
+    QCOMPARE(checkedRows(d->CheckListBox_Fields), (QList<int>{1, 3}));
+    QVERIFY(d->AExitOK->isEnabled());
+    QVERIFY(!d->AConnect->isEnabled());
+    QCOMPARE(d->ConnectedFile, book_);
+    QVERIFY(form().xlsServer->IsSheetOpen());
+    QVERIFY(!d->NeedsSheetReopen());
+    d->Edit_FileName->setText(book_ + "  ");
+    QVERIFY(!d->NeedsSheetReopen());
+    d->Edit_FileName->setText(gaps_);
+    QVERIFY(d->NeedsSheetReopen());
+}
+
+void TestDataSource::storedIndexesCountOnlyUsableFields_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QList<int>>("checked");
+    // gaps.xls: fieldKinds 0, -1, 0, 0; the check list holds P0, P2, P3.
+    QTest::newRow("0;2;") << "0;2;" << QList<int>{0, 1};
+    QTest::newRow("3;") << "3;" << QList<int>{2};
+    QTest::newRow("text after the last ; is ignored") << "0;3" << QList<int>{0};
+    QTest::newRow("out of range skipped") << "7;-1;2;" << QList<int>{1};
+    QTest::newRow("all") << "0;2;3;" << QList<int>{0, 1, 2};
+}
+
+void TestDataSource::storedIndexesCountOnlyUsableFields()
+{
+    QFETCH(QString, stored);
+    QFETCH(QList<int>, checked);
+    auto d = dialogFor(sheetSpec(gaps_, 0, stored));
+    QCOMPARE(items(d->CheckListBox_Fields), (QStringList{"P0", "P2", "P3"}));
+    QCOMPARE(checkedRows(d->CheckListBox_Fields), checked);
+}
+
+void TestDataSource::emptyStoredIndexesKeepTheListingMarks()
+{
+    auto sheet = dialogFor(sheetSpec(book_, 0, QString()));
+    QCOMPARE(checkedRows(sheet->CheckListBox_Fields), (QList<int>{0, 1, 2, 3}));
+    sheet.reset();
+    // A database: every usable field but the name field.
+    auto db = dialogFor(databaseSpec(db1_, "select NAME, A, B, C from ZETA", QString(), -1));
+    QVERIFY2(ui_->messages.isEmpty(), "silent");
+    QCOMPARE(items(db->CheckListBox_Fields),
+             (QStringList{"NAME [String]", "A [Integer]", "B [Float]", "C [Integer]"}));
+    QCOMPARE(db->ComboBox_Fields->currentIndex(), 0);
+    QCOMPARE(checkedRows(db->CheckListBox_Fields), (QList<int>{1, 2, 3}));
+    QVERIFY(db->AExitOK->isEnabled());
+}
+
+void TestDataSource::firstHeaderEmptyShowsTheDefaultEntry()
+{
+    auto d = dialogFor(sheetSpec(noHeader_, 0));
+    QCOMPARE(d->ComboBox_Fields->itemText(0), "<" + Vxres::Default + ">");
+    // Choosing the first column highlights no field; choosing B highlights its item.
+    d->ComboBox_Fields->setCurrentIndex(2);
+    emit d->ComboBox_Fields->activated(2);
+    QCOMPARE(d->CheckListBox_Fields->currentRow(), 1);
+    d->ComboBox_Fields->setCurrentIndex(0);
+    emit d->ComboBox_Fields->activated(0);
+    QCOMPARE(d->CheckListBox_Fields->currentRow(), -1);
+    QVERIFY(d->AExitOK->isEnabled());
+}
+
+void TestDataSource::sourceTypeSwitch()
+{
+    auto d = dialogFor(sheetSpec(book_));
+    QVERIFY(d->GroupBox_InterbaseParams->isHidden());
+    QVERIFY(!d->ASetSql->isVisible());
+    d->RadioButton_InterBase->click();
+    QVERIFY(!d->GroupBox_InterbaseParams->isHidden());
+    QVERIFY(d->ASetSql->isVisible());
+    QVERIFY(!d->BitBtn_SetSql->isHidden());
+    QVERIFY(d->AConnect->isEnabled());
+    QCOMPARE(d->DefaultExt(), QStringLiteral("gdb"));
+    ui_->fileNames = {QString()};
+    d->AOpenFile->trigger();
+    QCOMPARE(ui_->fileFilters.last(), "Interbase db files (*.gdb);;Firebird db files (*.fdb);;" +
+                                          Vxres::FilterAllFiles + " (*.*)");
+    d->RadioButton_Excel->click();
+    QVERIFY(d->GroupBox_InterbaseParams->isHidden());
+    QVERIFY(!d->ASetSql->isVisible());
+    QCOMPARE(d->DefaultExt(), QStringLiteral("xls"));
+    ui_->fileNames = {QString()};
+    d->AOpenFile->trigger();
+    QCOMPARE(ui_->fileFilters.last(), QStringLiteral("MS Excel files (*.xls)"));
+    // No source type at all: OK asks for one.
+    d->SetSourceIndex(-1);
+    d->RadioGroup_SourceClick();
+    QCOMPARE(d->SourceIndex(), -1);
+    ui_->clear();
+    d->AExitOKExecute();
+    QCOMPARE(ui_->messages.size(), 1);
+    QCOMPARE(ui_->messages[0].text, Vxres::NeedSelectSrcType);
+    QVERIFY(d->result() != QDialog::Accepted);
+}
+
+void TestDataSource::connectRefusals_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    const int warning = int(vx::MsgKind::Warning), error = int(vx::MsgKind::Error);
+    QTest::newRow("no file name") << 0 << "   " << warning << Vxres::NoFileDataSrc;
+    QTest::newRow("no such workbook")
+        << 0 << "/nonexistent/x.xls" << error << Vxres::NotFoundFileDataSrc;
+    QTest::newRow("no such database")
+        << 1 << "/nonexistent/x.fdb" << error << Vxres::NotFoundFileDataSrc;
+    QTest::newRow("not a workbook name") << 0 << "@db1" << warning << Vxres::NeedXlsFile;
+    QTest::newRow("a workbook as database") << 1 << "@book" << warning << Vxres::InvalidFileExt;
+}
+
+void TestDataSource::connectRefusals()
+{
+    QFETCH(int, type);
+    QFETCH(QString, file);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    if (file == "@db1")
+        file = db1_;
+    else if (file == "@book")
+        file = book_;
+    auto d = dialogFor(TDataSourceSpec());
+    ui_->clear();
+    d->SetSourceIndex(type);
+    d->RadioGroup_SourceClick();
+    d->Edit_FileName->setText(file);
+    d->AConnectExecute();
+    QCOMPARE(ui_->messages.size(), 1);
+    QCOMPARE(int(ui_->messages[0].kind), kind);
+    QCOMPARE(ui_->messages[0].text, text);
+    QVERIFY(d->AConnect->isEnabled());
+    QVERIFY(!d->AExitOK->isEnabled());
+    // The SQL command refuses the same files.
+    if (type == 1 || text == Vxres::NoFileDataSrc) {
+        ui_->clear();
+        d->ASetSqlExecute();
+        QCOMPARE(ui_->messages.size(), 1);
+        QCOMPARE(ui_->messages[0].text, text);
+    }
+}
+
+void TestDataSource::silentSetupShowsNothing()
+{
+    // A missing file, a workbook as database, an SQL text the server refuses, a wrong password
+    // on a missing server: Setup connects silently and leaves the connect command enabled.
+    const QList<TDataSourceSpec> specs = {
+        sheetSpec("/nonexistent/x.xls"),
+        databaseSpec(book_, "select 1 from RDB$DATABASE"),
+        databaseSpec(db1_, "select nonsense from nowhere"),
+        databaseSpec(db1_, QString()),
+        databaseSpec("127.0.0.1/3999:/tmp/x.fdb", "select 1 from RDB$DATABASE"),
+    };
+    for (const TDataSourceSpec &s : specs) {
+        auto d = dialogFor(s);
+        QVERIFY2(ui_->messages.isEmpty(),
+                 qPrintable(s.SrcFileName + ": " +
+                            (ui_->messages.isEmpty() ? QString() : ui_->messages[0].text)));
+        QVERIFY(ui_->questions.isEmpty());
+        QVERIFY(d->AConnect->isEnabled());
+        QVERIFY(!d->AExitOK->isEnabled());
+        // Messages are shown again afterwards.
+        d->AConnectExecute();
+        QVERIFY(!ui_->messages.isEmpty());
+        ui_->clear();
+    }
+}
+
+void TestDataSource::emptySqlOpensTheSqlDialog()
+{
+    auto d = dialogFor(databaseSpec(db1_, QString()));
+    QVERIFY(w_->dm.IBDatabase1.Connected());
+    QStringList shown;
+    ui_->dialogHandler = [&](QDialog *dlg) {
+        shown << dlg->metaObject()->className();
+        return int(QDialog::Rejected);
+    };
+    d->AConnectExecute();
+    QCOMPARE(ui_->messages.size(), 1);
+    QCOMPARE(ui_->messages[0].kind, vx::MsgKind::Warning);
+    QCOMPARE(ui_->messages[0].text, Vxres::EmptySQL);
+    QCOMPARE(shown, QStringList{"TForm_VXSetSql"});
+}
+
+void TestDataSource::sqlDialogGetsSortedTablesAndSetsTheText()
+{
+    auto d = dialogFor(databaseSpec(db1_, QString()));
+    QStringList tables;
+    ui_->dialogHandler = [&](QDialog *dlg) {
+        auto *sql = qobject_cast<TForm_VXSetSql *>(dlg);
+        if (!sql)
+            return int(QDialog::Rejected);
+        tables = items(sql->ListBox_Tables);
+        sql->RichEdit_SQL->setPlainText("select NAME, A, B, C\nfrom ZETA");
+        sql->AExitOK->trigger();
+        return sql->result();
+    };
+    d->AConnect->setEnabled(false);
+    d->ASetSqlExecute();
+    // Table names sorted case-insensitively; the window keeps them.
+    QCOMPARE(tables, (QStringList{"alpha", "Beta", "ZETA"}));
+    QCOMPARE(form().tableNames, tables);
+    QCOMPARE(d->SqlText, QStringLiteral("select NAME, A, B, C\r\nfrom ZETA"));
+    QVERIFY(d->AConnect->isEnabled());
+    d->AConnectExecute();
+    QCOMPARE(items(d->ComboBox_Fields), (QStringList{"NAME", "A", "B", "C"}));
+    QVERIFY(d->AExitOK->isEnabled());
+}
+
+void TestDataSource::sameSqlKeepsTheListsAndMarks()
+{
+    auto d = dialogFor(databaseSpec(db1_, "select NAME, A, B, C from ZETA", QString(), -1));
+    QCOMPARE(checkedRows(d->CheckListBox_Fields), (QList<int>{1, 2, 3}));
+    d->CheckListBox_Fields->item(2)->setCheckState(Qt::Unchecked);
+    QVERIFY(d->AExitOK->isEnabled());
+    // Only line breaks and spaces differ: the lists and marks stay.
+    d->SqlText = "select NAME,\r\n   A, B, C   from ZETA\r\n";
+    d->AConnect->setEnabled(true);
+    d->AConnectExecute();
+    QCOMPARE(checkedRows(d->CheckListBox_Fields), (QList<int>{1, 3}));
+    QVERIFY(!d->AConnect->isEnabled());
+    // Another query is listed anew.
+    d->SqlText = "select NAME, C, A from ZETA";
+    d->AConnectExecute();
+    QCOMPARE(items(d->ComboBox_Fields), (QStringList{"NAME", "C", "A"}));
+    QCOMPARE(checkedRows(d->CheckListBox_Fields), (QList<int>{1, 2}));
+    QCOMPARE(w_->dm.IBQ_Data.SQL(), QStringLiteral("select NAME, C, A from ZETA"));
+}
+
+void TestDataSource::newPasswordReconnectsWhenEnteringTheFields()
+{
+    auto d = dialogFor(databaseSpec(db1_, "select NAME, A, B, C from ZETA"));
+    Tdm1 &dm = w_->dm;
+    QVERIFY(dm.IBDatabase1.Connected());
+    QCOMPARE(dm.IBDatabase1.Param("password"), QStringLiteral("test"));
+    QVERIFY(!d->AConnect->isEnabled());
+    // The dialog runs modally over the window: it is the active window.
+    d->setWindowModality(Qt::ApplicationModal);
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    d->Edit_Password->setFocus();
+    QCOMPARE(QApplication::focusWidget(), d->Edit_Password);
+    QTest::keyClicks(d->Edit_Password, "2");
+    QCOMPARE(d->Edit_Password->text(), QStringLiteral("test2"));
+    QVERIFY(d->AConnect->isEnabled());
+    QVERIFY(d->ReconnectNeeded);
+    // Moving into the field lists connects with the new values.
+    d->CheckListBox_Fields->setFocus();
+    QCOMPARE(dm.IBDatabase1.Param("password"), QStringLiteral("test2"));
+    QVERIFY(!d->AConnect->isEnabled());
+    QVERIFY(!d->ReconnectNeeded);
+    QVERIFY(ui_->messages.isEmpty());
+    d->hide();
+}
+
+void TestDataSource::okWithTwoFieldsKeepsTheDialogOpen()
+{
+    auto d = dialogFor(sheetSpec(book_, 0, "0;1;"));
+    form().analysisFields.Add(new int(7));
+    d->AExitOKExecute();
+    QCOMPARE(ui_->messages.size(), 1);
+    QCOMPARE(ui_->messages[0].kind, vx::MsgKind::Info);
+    QCOMPARE(ui_->messages[0].text, Vxres::TooFewFields);
+    QVERIFY(d->result() != QDialog::Accepted);
+    QCOMPARE(form().analysisFields.Count(), 1);
+}
+
+void TestDataSource::okRefusedWhenTheSourceCannotBeOpened()
+{
+    auto d = dialogFor(sheetSpec(book_));
+    d->Edit_FileName->setText(path("gone.xls"));
+    d->AExitOKExecute();
+    QCOMPARE(ui_->messages.size(), 2);
+    QCOMPARE(ui_->messages[0].text, Vxres::NotFoundFileDataSrc);
+    QCOMPARE(ui_->messages[1].kind, vx::MsgKind::Warning);
+    QCOMPARE(ui_->messages[1].title, Vxres::ConnectToSrcError);
+    QCOMPARE(ui_->messages[1].text, Vxres::CouldNotConnectToSrc);
+    QVERIFY(d->result() != QDialog::Accepted);
+
+    // A database whose query the server refuses at OK.
+    ui_->clear();
+    auto db = dialogFor(databaseSpec(db1_, "select NAME, A, B, C from ZETA"));
+    db->SqlText = "select NAME, A, B, C from MISSING";
+    db->AExitOKExecute();
+    QCOMPARE(ui_->messages.size(), 2);
+    QVERIFY(ui_->messages[0].text.startsWith(Vxres::SQLExecError));
+    QCOMPARE(ui_->messages[1].text, Vxres::CouldNotConnectToSrc);
+}
+
+void TestDataSource::okStoresTheChoice()
+{
+    auto d = dialogFor(databaseSpec(db1_, "select NAME, A, B, C from ZETA", QString(), -1));
+    d->Edit_Password->setText("  pw  ");
+    d->Edit_Role->setText(" R1 ");
+    d->ComboBox_Charset->setCurrentText(" UTF8 ");
+    form().ort1Index = 3;
+    form().ort2Index = 2;
+    d->AExitOKExecute();
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+    const TDataSourceSpec &s = form().DataSourceSpec;
+    QCOMPARE(s.SourceMode, 1);
+    QCOMPARE(s.SrcFileName, db1_);
+    QCOMPARE(s.IB_User, QStringLiteral("SYSDBA"));
+    QCOMPARE(s.IB_Password, QStringLiteral("pw"));
+    QCOMPARE(s.IB_Role, QStringLiteral("R1"));
+    QCOMPARE(s.IB_Charset, QStringLiteral("UTF8"));
+    QCOMPARE(s.IB_Sql, QStringLiteral("select NAME, A, B, C from ZETA"));
+    QCOMPARE(s.MainFieldIndex, 0);
+    QCOMPARE(s.SelFieldIndexes, QStringLiteral("1;2;3;"));
+    QCOMPARE(form().ort1Index, 0);
+    QCOMPARE(form().ort2Index, 1);
+    // The connection is the one the record names.
+    QVERIFY(!w_->dm.ParamsDiffer(db1_, "SYSDBA", "R1", "UTF8", "pw"));
+
+    // The user name is kept as typed; for a workbook the SQL text is the one last edited.
+    auto sheet = dialogFor(sheetSpec(book_));
+    sheet->Edit_User->setText(" u ");
+    sheet->SqlText = "select 1";
+    sheet->AExitOKExecute();
+    QCOMPARE(sheet->result(), int(QDialog::Accepted));
+    QCOMPARE(form().DataSourceSpec.SourceMode, 0);
+    QCOMPARE(form().DataSourceSpec.IB_User, QStringLiteral(" u "));
+    QCOMPARE(form().DataSourceSpec.IB_Sql, QStringLiteral("select 1"));
+    QCOMPARE(form().DataSourceSpec.SelFieldIndexes, QStringLiteral("0;1;2;3;"));
+}
+
+void TestDataSource::cancelReconnectsThePreviousDatabase()
+{
+    TForm_VXMain &f = form();
+    QVERIFY(loadThroughDialog(*w_, *ui_, databaseSpec(db1_, "select NAME, A, B, C from ZETA")));
+    QVERIFY(f.cloud);
+    QCOMPARE(f.analysisFields.Count(), 3);
+    ui_->dialogHandler = [&](QDialog *dlg) {
+        auto *d = qobject_cast<TForm_VXDataSource *>(dlg);
+        d->Edit_FileName->setText(db2_);
+        d->SqlText = "select K, L, M, N, O from OTHER";
+        d->AConnectExecute();
+        // The other database is really open while the dialog is.
+        [&] {
+            QCOMPARE(w_->dm.IBDatabase1.DatabaseName(), db2_);
+            QCOMPARE(f.fieldKinds.Count(), 5);
+        }();
+        d->reject();
+        return d->result();
+    };
+    f.ASetDataSource->trigger();
+    QCOMPARE(w_->dm.IBDatabase1.DatabaseName(), db1_);
+    QVERIFY(w_->dm.IBQ_Data.Active());
+    QCOMPARE(w_->dm.IBQ_Data.SQL(), QStringLiteral("select NAME, A, B, C from ZETA"));
+    QCOMPARE(f.fieldKinds.Count(), 4);
+    QCOMPARE(f.analysisFields.Count(), 3);
+    QVERIFY(f.cloud);
+    QVERIFY(ui_->messages.isEmpty());
+}
+
+void TestDataSource::openFileDialog()
+{
+    auto d = dialogFor(sheetSpec(book_));
+    const QString gone = path("vanished.xls");
+    ui_->fileNames = {gaps_, gone};
+    d->AOpenFile->trigger();
+    QCOMPARE(d->Edit_FileName->text(), gaps_);
+    QCOMPARE(d->FileDialogDir(), QFileInfo(gaps_).absolutePath());
+    QVERIFY(d->AConnect->isEnabled());
+    d->AOpenFile->trigger();
+    QCOMPARE(d->Edit_FileName->text(), gaps_);
+    QCOMPARE(ui_->messages.size(), 1);
+    QCOMPARE(ui_->messages[0].kind, vx::MsgKind::Error);
+    QCOMPARE(ui_->messages[0].text, Vxres::CouldNotOpenSrcFile + " \"" + gone + "\"");
+}
+
+void TestDataSource::hintsOfTruncatedInputs()
+{
+    auto d = dialogFor(sheetSpec(book_));
+    d->resize(d->minimumSize());
+    d->show();
+    QApplication::processEvents();
+    d->Edit_FileName->setToolTip("own hint");
+    const QString longName = "/a/very/long/folder/name/that/does/not/fit/into/the/edit/of/"
+                             "the/dialog/at/all/book.xls";
+    d->Edit_FileName->setText("short.xls");
+    QCOMPARE(d->HintFor(d->Edit_FileName), QStringLiteral("own hint"));
+    d->Edit_FileName->setText("  " + longName + "  ");
+    QCOMPARE(d->HintFor(d->Edit_FileName), longName);
+    // The password's hint never shows its text, however long.
+    d->Edit_Password->setToolTip(Vxres::DataSrcPassword);
+    d->Edit_Password->setText(longName);
+    QCOMPARE(d->HintFor(d->Edit_Password), Vxres::DataSrcPassword);
+    QCOMPARE(d->Edit_Password->echoMode(), QLineEdit::Password);
+    QVERIFY(d->Edit_Password->displayText() != longName);
+    // A combo box leaves 23 pixels for its button.
+    d->ComboBox_Charset->setCurrentText("UNICODE_FSS_AND_A_VERY_LONG_CHARACTER_SET_NAME");
+    QCOMPARE(d->HintFor(d->ComboBox_Charset),
+             QStringLiteral("UNICODE_FSS_AND_A_VERY_LONG_CHARACTER_SET_NAME"));
+    d->hide();
+}
+
+void TestDataSource::rightClickSetsTheHelpTopic()
+{
+    auto d = dialogFor(sheetSpec(book_));
+    form().SetHelpTopic(0);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), d->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(d.get(), &e);
+    QCOMPARE(form().HelpTopic(), 4);
+    // The check list's menu: select all, clear, and the main window's context help.
+    const QList<QAction *> menu = d->PopupMenu_Fields->actions();
+    QCOMPARE(menu.size(), 4);
+    QCOMPARE(menu[0], d->ASelAllFields);
+    QCOMPARE(menu[1], d->AUnselAllFields);
+    QVERIFY(menu[2]->isSeparator());
+    QCOMPARE(menu[3], form().AHelpContext);
+    d->AUnselAllFields->trigger();
+    QVERIFY(checkedRows(d->CheckListBox_Fields).isEmpty());
+    d->ASelAllFields->trigger();
+    QCOMPARE(checkedRows(d->CheckListBox_Fields), (QList<int>{0, 1, 2, 3}));
+}
+
+void TestDataSource::firstRunIsOfferedTheSampleWorkbook()
+{
+    const QString sample = TForm_VXDataSource::SampleWorkbook();
+    QVERIFY2(!sample.isEmpty(), "the sample workbook ships with the program");
+    TForm_VXMain &f = form();
+    QVERIFY(f.DataSourceSpec.SrcFileName.isEmpty());
+    QString offered;
+    ui_->dialogHandler = [&](QDialog *dlg) {
+        auto *d = qobject_cast<TForm_VXDataSource *>(dlg);
+        offered = d->Edit_FileName->text();
+        d->AExitOK->trigger();
+        return d->result();
+    };
+    f.ASetDataSource->trigger();
+    QCOMPARE(offered, sample);
+    QVERIFY(ui_->messages.isEmpty());
+    QVERIFY(f.cloud);
+    QCOMPARE(f.cloud->PointCount, 120);
+    QCOMPARE(f.cloud->ParamCount, 5);
+    QCOMPARE(f.cloud->GetPoint(0).Name(), QStringLiteral("А-01"));
+    QCOMPARE(f.DataSourceSpec.SrcFileName, sample);
+    // The turn starts.
+    f.AGoStop->trigger();
+    QVERIFY(f.rotating);
+    QTRY_VERIFY(f.cloud->Frame != 0);
+    f.AGoStop->trigger();
+}
+
+QTEST_MAIN(TestDataSource)
+#include "tst_datasource.moc"
