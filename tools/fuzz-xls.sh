@@ -19,7 +19,8 @@ clang++ -std=c++20 -g -O1 -fPIC \
   $(pkg-config --libs Qt6Core freexl) -o "$OUT/fuzz_xls"
 
 ARGS=(-max_total_time="$SECONDS_TOTAL" -max_len=32768 -timeout=10 -rss_limit_mb=2560
-      -artifact_prefix="$ROOT/tests/data/xls-crashes/" -print_final_stats=1)
+      -artifact_prefix="$ROOT/tests/data/xls-crashes/" -print_final_stats=1
+      -dict="$ROOT/tests/data/fuzz/xls.dict")
 if [ "$JOBS" -gt 1 ]; then
   # Fork mode keeps fuzzing after a finding; every finding is still written as an artifact.
   ARGS+=(-fork="$JOBS" -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)

@@ -77,6 +77,9 @@ const TNumberFormat &numberFormat()
         f.minus = f.locale.negativeSign();
         f.plus = f.locale.positiveSign();
         f.exponent = f.locale.exponential();
+        // Some locales write the exponent as "×10^", which QLocale cannot read back.
+        if (f.exponent.size() != 1)
+            f.exponent = QStringLiteral("E");
         ready = true;
     }
     return f;

@@ -173,11 +173,17 @@ void TestXlsServer::valueText()
     QCOMPARE(value.toString(), c);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QCOMPARE(value.toString(), ru);
-    // Every number text reads back with the same locale.
+    // Every number text reads back with the same locale (Swedish has a Unicode minus sign and
+    // a multi-character exponent symbol).
     if (value.isNumber()) {
-        bool ok = false;
-        QCOMPARE(QLocale().toDouble(value.toString(), &ok), value.number());
-        QVERIFY(ok);
+        for (const QLocale &l : {QLocale(QLocale::Russian, QLocale::Russia),
+                                 QLocale(QLocale::German, QLocale::Germany),
+                                 QLocale(QLocale::Swedish, QLocale::Sweden), QLocale::c()}) {
+            QLocale::setDefault(l);
+            bool ok = false;
+            QCOMPARE(QLocale().toDouble(value.toString(), &ok), value.number());
+            QVERIFY2(ok, qPrintable(l.name() + ": " + value.toString()));
+        }
     }
 }
 
