@@ -120,6 +120,45 @@ def compound_file_with_mini_stream(biff):
             container)
 
 
+def compound_file_v4(biff):
+    """A version-4 compound file (4096-byte sectors) holding the Workbook stream."""
+    free, end, fatsect = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+    biff = biff + b'\0' * max(0, 4096 - len(biff))  # keep it out of the mini stream
+    stream = biff + b'\0' * (-len(biff) % 4096)
+    sectors = len(stream) // 4096
+    # Sector 0: FAT, 1: directory, 2...: the workbook.
+    fat = [fatsect, end] + [3 + i for i in range(sectors - 1)] + [end]
+    fat += [free] * (1024 - len(fat))
+
+    def entry(name, kind, child, start, size):
+        n = (name + '\0').encode('utf-16-le')
+        return (n + b'\0' * (64 - len(n)) + struct.pack('<HBB', len(n), kind, 1) +
+                struct.pack('<III', free, free, child) + b'\0' * 36 +
+                struct.pack('<III', start, size, 0))
+
+    directory = entry('Root Entry', 5, 1, end, 0) + entry('Workbook', 2, free, 2, len(biff))
+    directory += b'\0' * (4096 - len(directory))
+    header = (bytes.fromhex('d0cf11e0a1b11ae1') + b'\0' * 16 +
+              struct.pack('<HHHHH', 0x3E, 4, 0xFFFE, 12, 6) + b'\0' * 6 +
+              struct.pack('<IIIIIIIII', 0, 1, 1, 0, 4096, end, 0, end, 0) +
+              struct.pack('<I', 0) + struct.pack('<I', free) * 108)
+    header += b'\0' * (4096 - len(header))
+    return header + struct.pack('<1024I', *fat) + directory + stream
+
+
+def sector4096(path):
+    # A workbook in a compound file with 4096-byte sectors.
+    wb = book()
+    ws = wb.add_sheet('Большие сектора')
+    ws.write(0, 0, 'Имя')
+    ws.write(0, 1, 'Z')
+    for r in range(1, 120):
+        ws.write(r, 0, 'строка %d' % r)
+        ws.write(r, 1, r / 4)
+    with open(path, 'wb') as f:
+        f.write(compound_file_v4(wb.get_biff_data()))
+
+
 def ministream(path):
     # A small workbook stored in the mini stream, as some writers do.
     wb = book()
@@ -153,6 +192,7 @@ FIXTURES = {
     'multi.xls': multi,
     'nocells.xls': nocells,
     'ministream.xls': ministream,
+    'sector4096.xls': sector4096,
 }
 
 

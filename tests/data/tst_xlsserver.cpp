@@ -35,6 +35,7 @@ private slots:
     void sheetNumberOutOfRange();
     void sheetWithoutCells();
     void workbookInMiniStream();
+    void workbookWith4096ByteSectors();
     void statesAndFileName();
     void openFileWhileOpenOpensNothingNew();
     void queriesWithoutSheet();
@@ -273,6 +274,19 @@ void TestXlsServer::workbookInMiniStream()
     QCOMPARE(xls.ColumnCount(), 2);
     QCOMPARE(xls.ReadCell(1, 1).toString(), QStringLiteral("Имя"));
     QCOMPARE(xls.ReadCell(2, 2).toString(), QStringLiteral("1.5"));
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::workbookWith4096ByteSectors()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("sector4096.xls"), 1));
+    QCOMPARE(xls.RowCount(), 120);
+    QCOMPARE(xls.ColumnCount(), 2);
+    QCOMPARE(xls.ReadCell(1, 2).toString(), QStringLiteral("Z"));
+    QCOMPARE(xls.ReadCell(120, 1).toString(), QStringLiteral("строка 119"));
+    QCOMPARE(xls.ReadCell(120, 2).toString(), QStringLiteral("29.75"));
     QVERIFY(ui.messages.isEmpty());
 }
 
