@@ -45,19 +45,32 @@ bool TForm_VXMain::ReadDatabaseData()
     TIBQuery &q = dm1->IBQ_Data;
     const int n = analysisFields.Count();
 
-    // 1. Every load runs the query anew (a failure has been reported).
-    if (!dm1->ReopenQuery(q))
+    // 1. Every load runs the query anew (a failure has been reported). The client reads the
+    // whole result here, which is where the records are fetched: the load polls while it
+    // reads, with the running count of records, and Esc stops it with the previous cloud kept.
+    TLongProcess process(this, Vxres::CreatingStringLists, Vxres::BreakLoadData);
+    StatusBar1->repaint();
+    bool reopened = false;
+    {
+        q.OnFetchProgress = [&](int fetched) {
+            SetStatusText(1, QString::number(fetched) + QLatin1Char(' ') + Vxres::Records);
+            return !process.Poll();
+        };
+        reopened = dm1->ReopenQuery(q);
+        q.OnFetchProgress = nullptr;
+    }
+    SetStatusText(1, QString());
+    if (!reopened || !q.Active())
         return false;
     // 2.
     if (q.Eof()) {
+        process.End();
         vx::InfoBox(Vxres::NoDataInQuery);
         return false;
     }
 
     // 3.
-    TLongProcess process(this, Vxres::CreatingStringLists, Vxres::BreakLoadData);
     ClearRankingList();
-    StatusBar1->repaint();
 
     // The field and the kind of every parameter.
     std::vector<int> fields(static_cast<size_t>(n)), kinds(static_cast<size_t>(n));

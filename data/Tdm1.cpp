@@ -228,7 +228,10 @@ void TIBQuery::Open(int maxRows)
         throw TDbError(Vxres::NotSelectStatement, 0);
     if (!tr_.Active())
         tr_.StartTransaction();
-    stmt_.fetchAll(tr_.transaction(), result_, maxRows);
+    if (!stmt_.fetchAll(tr_.transaction(), result_, maxRows, OnFetchProgress)) {
+        result_.reset(stmt_.columns(), &db_.connection().codec());
+        return;
+    }
     active_ = true;
     row_ = 0;
 }

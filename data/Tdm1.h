@@ -126,6 +126,9 @@ public:
     void Open();
     // Runs the query but reads at most maxRows records (a check that the text runs).
     void Open(int maxRows);
+    // Called while Open reads the result, after every 1024 records with the number read so
+    // far; when it gives false the reading stops and the query stays closed (no error).
+    std::function<bool(int)> OnFetchProgress;
     void Close();
 
     bool Eof() const { return !active_ || row_ >= result_.rowCount(); }

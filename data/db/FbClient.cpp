@@ -363,7 +363,8 @@ void TStatement::prepare(TConnection &conn, TTransaction &tr, const QString &sql
     }
 }
 
-void TStatement::fetchAll(TTransaction &tr, TResult &out, int maxRows)
+bool TStatement::fetchAll(TTransaction &tr, TResult &out, int maxRows,
+                          const std::function<bool(int)> &progress)
 {
     if (!stmt_)
         throw TDbError(QStringLiteral("statement not prepared"), 0);
@@ -372,6 +373,7 @@ void TStatement::fetchAll(TTransaction &tr, TResult &out, int maxRows)
     TStatus s;
     IResultSet *rs = stmt_->openCursor(&s, tr.handle(), nullptr, nullptr, meta_, 0);
     s.check();
+    bool stopped = false;
     try {
         for (int n = 0; maxRows < 0 || n < maxRows; ++n) {
             const int r = rs->fetchNext(&s, buf.data());
@@ -380,6 +382,10 @@ void TStatement::fetchAll(TTransaction &tr, TResult &out, int maxRows)
             if (r != IStatus::RESULT_OK)
                 break;
             out.appendRow(buf.data(), offsets_.data(), nullOffsets_.data());
+            if (progress && (n + 1) % 1024 == 0 && !progress(n + 1)) {
+                stopped = true;
+                break;
+            }
         }
     } catch (...) {
         TStatus s2;
@@ -392,7 +398,12 @@ void TStatement::fetchAll(TTransaction &tr, TResult &out, int maxRows)
     rs->close(&s);
     if (s.failed())
         rs->release();
+    if (stopped) {
+        out.clear();
+        return false;
+    }
     out.finish();
+    return true;
 }
 
 } // namespace vx::db

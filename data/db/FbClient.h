@@ -7,6 +7,7 @@
 #include "data/db/DbResult.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -111,8 +112,11 @@ public:
     const std::vector<TColumnInfo> &columns() const { return columns_; }
 
     // Runs a prepared query and reads its result forward into out: every row, or at most
-    // maxRows when it is not negative.
-    void fetchAll(TTransaction &tr, TResult &out, int maxRows = -1);
+    // maxRows when it is not negative. progress (optional) is called after every 1024 rows with
+    // the number read so far; when it gives false the reading stops, out is emptied and the
+    // result is false.
+    bool fetchAll(TTransaction &tr, TResult &out, int maxRows = -1,
+                  const std::function<bool(int)> &progress = {});
 
 private:
     Firebird::IStatement *stmt_ = nullptr;

@@ -148,6 +148,9 @@ void TestImport::initTestCase()
          "insert into TWO values (3, null, 'Q', 30, 'n3')",
          "insert into TWO values (4, 'Z', 'r', 40, 'n4')",
          "create table EMPTY (A integer, B integer, C integer)",
+         "create table HUGE (NAME varchar(12), A integer, B double precision, C integer)",
+         "execute block as declare i integer = 0; begin while (i < 3000) do begin "
+         "insert into HUGE values ('h' || :i, :i, :i * 0.5, mod(:i, 9)); i = i + 1; end end",
          "create table BIG (NAME varchar(12), A integer, B double precision, C varchar(8))",
          "execute block as declare i integer = 0; begin while (i < 1000) do begin "
          "insert into BIG values ('o' || :i, :i, :i * 0.5, 'c' || mod(:i, 7)); i = i + 1; end "
@@ -420,6 +423,7 @@ void TestImport::escapeConfirmed_data()
     QTest::newRow("sheet scan") << 0 << Vxres::ScanDataTable << true;
     QTest::newRow("sheet read") << 0 << Vxres::ReadData << false;
     QTest::newRow("sheet rank") << 0 << Vxres::RankingProcess << false;
+    QTest::newRow("database fetch") << 2 << Vxres::CreatingStringLists << true;
     QTest::newRow("database first pass") << 1 << Vxres::CreatingStringLists << true;
     QTest::newRow("database sort") << 1 << Vxres::SortStringLists << true;
     QTest::newRow("database read") << 1 << Vxres::ReadDataFromDB << false;
@@ -436,9 +440,12 @@ void TestImport::escapeConfirmed()
     for (int r = 1; r <= 300; ++r)
         rows.append(row({QStringLiteral("o%1").arg(r), r, r % 5, r % 11}));
     makeWorkbook("esc.xls", rows);
-    const TDataSourceSpec spec = mode == 0
-                                     ? sheetSpec(path("esc.xls"))
-                                     : databaseSpec(db_, "select NAME, A, B, C from BIG", "1;2;3;");
+    // The database fetch polls every 1024 records while the client reads the result; the first
+    // pass every 64 (a table of 1000 records has no polling point in the fetch).
+    const QString table = mode == 2 ? "HUGE" : "BIG";
+    const TDataSourceSpec spec =
+        mode == 0 ? sheetSpec(path("esc.xls"))
+                  : databaseSpec(db_, "select NAME, A, B, C from " + table, "1;2;3;");
     TForm_VXMain &f = w_->form;
     QVERIFY(loadThroughDialog(*w_, *ui_, spec));
     QVERIFY(f.cloud);
@@ -457,6 +464,12 @@ void TestImport::escapeConfirmed()
     };
     QCOMPARE(f.LoadData(true), 3);
     QVERIFY(pressed);
+    const QList<TSample> inPhase = sampler.during(phase);
+    QVERIFY(!inPhase.isEmpty());
+    if (mode == 2)
+        QCOMPARE(inPhase.first().counter, QStringLiteral("1024 ") + Vxres::Records);
+    else if (phase == Vxres::CreatingStringLists)
+        QCOMPARE(inPhase.first().counter, QStringLiteral("0 ") + Vxres::Records);
     QCOMPARE(ui_->questions.size(), 1);
     QCOMPARE(ui_->questions[0].text, Vxres::BreakLoadData);
     QCOMPARE(ui_->questions[0].title, Vxres::QuestionTitlePrefix + Vxres::EscapeProcRequestTitle);
