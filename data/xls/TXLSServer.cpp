@@ -88,28 +88,34 @@ const TNumberFormat &numberFormat()
 // Writes the ASCII number text (digits, '.', '-', '+', 'e') with the locale's symbols.
 QString localized(const char *begin, const char *end, const TNumberFormat &f)
 {
-    QString out;
-    out.reserve(int(end - begin) + 2);
+    QChar buf[96];
+    int n = 0;
+    auto put = [&](const QString &sym) {
+        for (QChar c : sym)
+            if (n < 96)
+                buf[n++] = c;
+    };
     for (const char *p = begin; p != end; ++p) {
         switch (*p) {
         case '.':
-            out += f.point;
+            put(f.point);
             break;
         case '-':
-            out += f.minus;
+            put(f.minus);
             break;
         case '+':
-            out += f.plus;
+            put(f.plus);
             break;
         case 'e':
-            out += f.exponent;
+            put(f.exponent);
             break;
         default:
-            out += QLatin1Char(*p);
+            if (n < 96)
+                buf[n++] = QLatin1Char(*p);
             break;
         }
     }
-    return out;
+    return QString(buf, n);
 }
 
 } // namespace
