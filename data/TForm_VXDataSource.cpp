@@ -139,6 +139,8 @@ void TForm_VXDataSource::CreateControls()
     AOpenFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     AConnect = makeAction(this, "AConnect", Vxres::DataSrcConnect, Vxres::DataSrcConnectHint);
     ASetSql = makeAction(this, "ASetSql", Vxres::DataSrcSetSql, Vxres::DataSrcSetSqlHint);
+    // A button shows the caption with its "...", which an action's icon text would drop.
+    ASetSql->setIconText(Vxres::DataSrcSetSql);
     ASelAllFields =
         makeAction(this, "ASelAllFields", Vxres::DataSrcSelAll, Vxres::DataSrcSelAllHint);
     AUnselAllFields =
@@ -288,7 +290,8 @@ void TForm_VXDataSource::CreateControls()
     buttons->addWidget(BitBtn_Cancel);
     root->addLayout(buttons);
 
-    resize(560, 360);
+    resize(620, 380);
+    RxSplitter1->setSizes({290, 330});
 }
 
 void TForm_VXDataSource::ConnectChangeHandlers()

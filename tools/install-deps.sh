@@ -10,7 +10,7 @@ PKGS=(
   libfreexl-dev python3-xlwt python3-xlrd
   libsodium-dev
   clang libclang-rt-14-dev
-  xvfb x11-apps imagemagick xauth
+  xvfb x11-apps imagemagick xauth xdotool
 )
 
 missing=()
