@@ -72,16 +72,16 @@ QString loadDatabase(int rows)
                          "E numeric(9,2), F smallint, G float)");
         tr.commit();
         tr.start(conn);
-        conn.execute(tr, QStringLiteral(
-                             "execute block as declare i integer = 0; begin "
-                             "while (i < %1) do begin insert into T values (:i, "
-                             "iif(mod(:i, 3) = 0, 'Группа ', 'группа ') || mod(:i * 7, 100), "
-                             "iif(mod(:i, 2) = 0, 'Item', 'ITEM') || mod(:i * 13, 20000), "
-                             "mod(:i * 31, 1000), :i * 0.25, sin(:i), "
-                             "dateadd(mod(:i, 3650) day to date '2000-01-01'), "
-                             "mod(:i, 100000) / 100.0, mod(:i, 30000), :i / 7.0); "
-                             "i = i + 1; end end")
-                             .arg(rows));
+        conn.execute(
+            tr, QStringLiteral("execute block as declare i integer = 0; begin "
+                               "while (i < %1) do begin insert into T values (:i, "
+                               "iif(mod(:i, 3) = 0, 'Группа ', 'группа ') || mod(:i * 7, 100), "
+                               "iif(mod(:i, 2) = 0, 'Item', 'ITEM') || mod(:i * 13, 20000), "
+                               "mod(:i * 31, 1000), :i * 0.25, sin(:i), "
+                               "dateadd(mod(:i, 3650) day to date '2000-01-01'), "
+                               "mod(:i, 100000) / 100.0, mod(:i, 30000), :i / 7.0); "
+                               "i = i + 1; end end")
+                    .arg(rows));
         tr.commit();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "cannot make the database: %s\n", e.what());
