@@ -39,7 +39,9 @@ void TForm_VXMain::Slider_AngleRelease()
 {
     if (updatingControls)
         return;
-    AApplyChangeAngleExecute();
+    // A thumb let go where it was taken leaves the turn as it is.
+    if (!cloud || vx::gammaOfIndex(Slider_Angle->value()) != cloud->Gamma)
+        AApplyChangeAngleExecute();
     SyncAngleControls(-1);
 }
 

@@ -173,6 +173,11 @@ void TForm_VXMain::LayoutAngleButtons()
         f = QFont(QStringLiteral("Arial"));
         f.setPointSize(l.fontSize);
     }
+    QStringList captions;
+    for (const QToolButton *b : SpeedButton_Gamma)
+        captions << b->text();
+    if (const int size = vx::fittingPointSize(f, captions, l.width); size > 0)
+        f.setPointSize(size);
     for (int i = 0; i < vx::AngleCount; ++i) {
         QToolButton *b = SpeedButton_Gamma[i];
         b->setFont(f);

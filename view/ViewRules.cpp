@@ -1,5 +1,9 @@
 #include "view/ViewRules.h"
 
+#include <QFont>
+#include <QFontMetrics>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -49,6 +53,25 @@ TAngleButtonLayout angleButtonLayout(int rowWidth, int buttonCount)
     else
         l.fontSize = 6;
     return l;
+}
+
+int fittingPointSize(const QFont &font, const QStringList &captions, int buttonWidth)
+{
+    constexpr int smallest = 5;
+    const int size = font.pointSize();
+    if (size <= 0) // a font given in pixels is left as it is
+        return size;
+    QFont f = font;
+    for (int s = size; s > smallest; --s) {
+        f.setPointSize(s);
+        const QFontMetrics m(f);
+        bool fits = true;
+        for (const QString &c : captions)
+            fits = fits && m.horizontalAdvance(c) <= buttonWidth - 2;
+        if (fits)
+            return s;
+    }
+    return std::min(size, smallest);
 }
 
 TGlyphPlace placeGlyph(GlyphPlacement where, int W, int H, int gw, int gh)

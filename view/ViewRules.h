@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <utility>
+
+class QFont;
 
 namespace vx {
 
@@ -81,6 +84,11 @@ struct TAngleButtonLayout {
     int fontSize;    // Arial size when not windowFont
 };
 TAngleButtonLayout angleButtonLayout(int rowWidth, int buttonCount = AngleCount);
+// The point size at which the buttons show their captions: the font's own size when every
+// caption fits a button of the given width with a pixel to spare on each side, else the largest
+// smaller size (down to 5) that fits. The sizes of the rule above suit narrow faces; a wider
+// window font or a stand-in for Arial is taken down a size or two instead of crowding.
+int fittingPointSize(const QFont &font, const QStringList &captions, int buttonWidth);
 
 // --- The axes glyph on the picture.
 inline constexpr int GlyphMargin = 2;

@@ -6,6 +6,7 @@
 #include "view/PictureView.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QToolButton>
@@ -215,9 +216,12 @@ void TestPictureLayout::angleButtonsShareTheRow_data()
     QTest::newRow("270: Arial 7") << 270 << 22 << false << 7;
     QTest::newRow("290: Arial 8") << 290 << 24 << false << 8;
     QTest::newRow("300: window font") << 300 << 25 << true << 0;
+    QTest::newRow("350 (a 700-pixel window): window font") << 350 << 29 << true << 0;
     QTest::newRow("600: window font") << 600 << 50 << true << 0;
 }
 
+// The rule chooses the face and its size; a caption that would still crowd its neighbours at
+// that size is shown a size or two smaller, never larger.
 void TestPictureLayout::angleButtonsShareTheRow()
 {
     QFETCH(int, row);
@@ -227,17 +231,30 @@ void TestPictureLayout::angleButtonsShareTheRow()
     TViewFixture f;
     TForm_VXMain &w = *f.form;
     w.Panel_AngleButtons->resize(row, w.Panel_AngleButtons->height());
+    QFont ruleFont = w.font();
+    if (!windowFont) {
+        ruleFont = QFont(QStringLiteral("Arial"));
+        ruleFont.setPointSize(size);
+    }
     for (int i = 0; i < 12; ++i) {
         QToolButton *b = w.SpeedButton_Gamma[i];
         QCOMPARE(b->x(), width * i);
         QCOMPARE(b->width(), width);
-        if (windowFont) {
-            QCOMPARE(b->font(), w.font());
-        } else {
-            QCOMPARE(b->font().family(), QStringLiteral("Arial"));
-            QCOMPARE(b->font().pointSize(), size);
-        }
+        QCOMPARE(b->font().family(), ruleFont.family());
+        QVERIFY(b->font().pointSize() <= ruleFont.pointSize());
+        const int advance = QFontMetrics(b->font()).horizontalAdvance(b->text());
+        QVERIFY2(advance <= width - 2 || b->font().pointSize() == 5,
+                 qPrintable(QStringLiteral("%1 is %2 px wide in a %3 px button")
+                                .arg(b->text())
+                                .arg(advance)
+                                .arg(width)));
     }
+    // Where the rule's own font fits, it is kept as it is.
+    bool ruleFits = true;
+    for (QToolButton *b : w.SpeedButton_Gamma)
+        ruleFits = ruleFits && QFontMetrics(ruleFont).horizontalAdvance(b->text()) <= width - 2;
+    if (ruleFits)
+        QCOMPARE(w.SpeedButton_Gamma[11]->font().pointSize(), ruleFont.pointSize());
 }
 
 void TestPictureLayout::narrowWindowShrinksTheSettingsSide()

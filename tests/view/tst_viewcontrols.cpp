@@ -49,6 +49,7 @@ private slots:
     void directionControlsKeepInStep_data();
     void directionControlsKeepInStep();
     void newDirectionStartsFromTheFrameShown();
+    void directionThumbAppliesOnlyAChange();
     void randomNormalRestartsTheTurn();
     void enteredNormalBecomesTheNormal();
     void cancelledNormalChangesNothing();
@@ -305,6 +306,31 @@ void TestViewControls::newDirectionStartsFromTheFrameShown()
     for (int j = 0; j < 5; ++j)
         QCOMPARE(c->GetNormalCos(j), shown[j]);
     QCOMPARE(w.ScrollBar_Rotate->value(), 0);
+}
+
+void TestViewControls::directionThumbAppliesOnlyAChange()
+{
+    TViewFixture f;
+    vx::TXCloud *c = f.take(25, 5);
+    TForm_VXMain &w = *f.form;
+    for (int i = 0; i < 12; ++i)
+        w.ANextFrame->trigger();
+    // The thumb taken and let go where it was: the turn goes on from the frame shown.
+    w.Slider_Angle->setSliderDown(true);
+    w.Slider_Angle->setSliderDown(false);
+    QCOMPARE(c->Frame, 12);
+    QCOMPARE(c->Gamma, 0);
+    // Dragged to 60°: nothing while it moves, the new turn when it is let go.
+    w.Slider_Angle->setSliderDown(true);
+    w.Slider_Angle->setSliderPosition(4);
+    QCOMPARE(w.CGauge_Angle->progress(), 120);
+    QCOMPARE(c->Gamma, 0);
+    QCOMPARE(c->Frame, 12);
+    w.Slider_Angle->setSliderDown(false);
+    QCOMPARE(c->Gamma, 60);
+    QCOMPARE(c->Frame, 0);
+    QVERIFY(w.SpeedButton_Gamma[4]->isChecked());
+    QVERIFY(w.NAngle[4]->isChecked());
 }
 
 void TestViewControls::randomNormalRestartsTheTurn()
