@@ -67,7 +67,7 @@ int fittingPointSize(const QFont &font, const QStringList &captions, int buttonW
         const QFontMetrics m(f);
         bool fits = true;
         for (const QString &c : captions)
-            fits = fits && m.horizontalAdvance(c) <= buttonWidth - 2;
+            fits = fits && m.horizontalAdvance(c) <= buttonWidth - 4;
         if (fits)
             return s;
     }

@@ -85,7 +85,7 @@ struct TAngleButtonLayout {
 };
 TAngleButtonLayout angleButtonLayout(int rowWidth, int buttonCount = AngleCount);
 // The point size at which the buttons show their captions: the font's own size when every
-// caption fits a button of the given width with a pixel to spare on each side, else the largest
+// caption fits a button of the given width with two pixels to spare on each side, else the largest
 // smaller size (down to 5) that fits. The sizes of the rule above suit narrow faces; a wider
 // window font or a stand-in for Arial is taken down a size or two instead of crowding.
 int fittingPointSize(const QFont &font, const QStringList &captions, int buttonWidth);

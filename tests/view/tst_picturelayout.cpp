@@ -243,7 +243,7 @@ void TestPictureLayout::angleButtonsShareTheRow()
         QCOMPARE(b->font().family(), ruleFont.family());
         QVERIFY(b->font().pointSize() <= ruleFont.pointSize());
         const int advance = QFontMetrics(b->font()).horizontalAdvance(b->text());
-        QVERIFY2(advance <= width - 2 || b->font().pointSize() == 5,
+        QVERIFY2(advance <= width - 4 || b->font().pointSize() == 5,
                  qPrintable(QStringLiteral("%1 is %2 px wide in a %3 px button")
                                 .arg(b->text())
                                 .arg(advance)
@@ -252,7 +252,7 @@ void TestPictureLayout::angleButtonsShareTheRow()
     // Where the rule's own font fits, it is kept as it is.
     bool ruleFits = true;
     for (QToolButton *b : w.SpeedButton_Gamma)
-        ruleFits = ruleFits && QFontMetrics(ruleFont).horizontalAdvance(b->text()) <= width - 2;
+        ruleFits = ruleFits && QFontMetrics(ruleFont).horizontalAdvance(b->text()) <= width - 4;
     if (ruleFits)
         QCOMPARE(w.SpeedButton_Gamma[11]->font().pointSize(), ruleFont.pointSize());
 }
