@@ -71,6 +71,11 @@ int main(int argc, char **argv)
     settle();
     save(&w, dir, QStringLiteral("window-700x560.png"));
 
+    // The smallest window the program allows.
+    w.resize(w.minimumSize());
+    settle();
+    save(&w, dir, QStringLiteral("window-smallest.png"));
+
     w.resize(1200, 860);
     settle();
     w.AFlatMode->trigger();
