@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
@@ -45,7 +46,10 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
     setWindowTitle(VxLayout::Text(VxLayout::MainCaption));
     setWindowIcon(QIcon(VxLogo(64)));
     setMinimumSize(615, 535);
-    resize(1024, 768);
+    // The window opens maximized; without a window manager to honour that, its normal geometry
+    // is what shows, so that is the whole available screen as well.
+    if (const QScreen *s = screen())
+        setGeometry(s->availableGeometry());
 
     // The controls with the captions, hints and defaults of the layout.
     CreateActions();

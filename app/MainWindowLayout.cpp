@@ -382,6 +382,8 @@ void TForm_VXMain::CreatePanels()
     ScrollBar_Rotate->setRange(0, 359);
     ScrollBar_Rotate->setSingleStep(1);
     ScrollBar_Rotate->setPageStep(15);
+    // A click gives it the focus, so that the arrow keys step the angle.
+    ScrollBar_Rotate->setFocusPolicy(Qt::StrongFocus);
     xl->addWidget(ScrollBar_Rotate);
     il->addWidget(Panel_XScroll);
 

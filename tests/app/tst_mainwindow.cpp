@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -301,6 +302,9 @@ void TestMainWindow::stateAfterCreation()
     // Defaults of the settings: memorised frames, no bitmaps (the square switch hidden).
     QVERIFY(w.AMemorProjections->isChecked() && w.AMemorProjections->isEnabled());
     QVERIFY(!w.AUseSquareFrames->isVisible());
+    // Maximized, and without a window manager still as large as the screen allows.
+    QVERIFY(w.windowState() & Qt::WindowMaximized);
+    QCOMPARE(w.geometry(), w.screen()->availableGeometry());
 }
 
 QTEST_MAIN(TestMainWindow)

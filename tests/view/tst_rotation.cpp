@@ -70,6 +70,7 @@ private slots:
     void navigatorSteps_data();
     void navigatorSteps();
     void navigatorPictureFollowsWhenScrollingEnds();
+    void navigatorTakesKeysAfterAClick();
     void navigatorVisibility();
     void keyHandler();
     void keyHandlerRespectsStates();
@@ -447,6 +448,27 @@ void TestRotation::navigatorPictureFollowsWhenScrollingEnds()
     QTest::keyRelease(sb, Qt::Key_Right);
     QVERIFY(t.c().PaintCount > painted2);
     QVERIFY(!t.w.Timer1->isActive()); // not rotating: stays off
+}
+
+void TestRotation::navigatorTakesKeysAfterAClick()
+{
+    Window t;
+    t.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&t.w));
+    t.c().SetFrame(10);
+    t.w.ShowFrame();
+    QScrollBar *sb = t.w.ScrollBar_Rotate;
+    // A click on the right arrow steps forward and leaves the focus on the navigator ...
+    QTest::mouseClick(sb, Qt::LeftButton, {}, QPoint(sb->width() - 3, sb->height() / 2));
+    QCOMPARE(t.c().Frame, 11);
+    QVERIFY(sb->hasFocus());
+    // ... so the arrow keys, delivered to the window like the window system does, step it too.
+    t.key(Qt::Key_Left);
+    t.key(Qt::Key_Left);
+    QCOMPARE(t.c().Frame, 9);
+    QCOMPARE(t.w.StatusText(0), angleText(9));
+    t.key(Qt::Key_PageUp);
+    QCOMPARE(t.c().Frame, 354);
 }
 
 void TestRotation::navigatorVisibility()
