@@ -3,6 +3,7 @@
 #include "MainLayout.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -68,7 +69,23 @@ void TVXHelpWindow::showPage(const QString &url)
         browser_->setSource(QUrl(url));
     else
         browser_->clear(); // a missing page shows nothing of its own
+    if (!placed_ && parentWidget()) {
+        // First shown over the middle of the main window, not in a corner of the screen.
+        placed_ = true;
+        QRect r = geometry();
+        r.moveCenter(parentWidget()->window()->geometry().center());
+        move(r.topLeft());
+    }
     showNormal();
     raise();
     activateWindow();
+}
+
+void TVXHelpWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QTextBrowser;
 
 class TVXHelpWindow : public QWidget
@@ -24,7 +25,12 @@ public:
     QString CurrentPage() const;
     QTextBrowser *Browser() const { return browser_; }
 
+protected:
+    // Esc closes the window (without a window manager it has no title bar to close it by).
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void showPage(const QString &url);
     QTextBrowser *browser_;
+    bool placed_ = false;
 };

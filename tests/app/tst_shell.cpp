@@ -125,6 +125,14 @@ void TestShell::helpContentsAndTopics()
     QCOMPARE(help->CurrentPage(), TVXHelpWindow::ContentsUrl());
     QVERIFY(t.ui.messages.isEmpty());
     QCOMPARE(t.w.HelpWindow(), help); // one help window
+
+    // It lies over the middle of the main window, and Esc in its page closes it (there may be
+    // no window manager to give it a title bar).
+    QVERIFY((help->geometry().center() - t.w.geometry().center()).manhattanLength() <= 8);
+    QTest::keyClick(help->Browser(), Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
+    t.w.AHelp->trigger();
+    QVERIFY(help->isVisible());
 }
 
 void TestShell::rightClickRecordsTheAreaTopic_data()
