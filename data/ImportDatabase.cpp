@@ -205,6 +205,7 @@ bool TForm_VXMain::ReadDatabaseData()
         if (kind != KindText)
             c.RankParam(j);
         AddRankingItem(c.ParamNames[j], kind != KindText);
+        paramKinds.append(kind); // the defaults that ARankDef brings back
         if (kind == 1 || kind == 2 || kind == KindText)
             c.SetRanked(j, 1);
         if (process.Poll()) {

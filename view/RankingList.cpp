@@ -33,6 +33,8 @@ void TForm_VXMain::ClearRankingList()
 {
     vx::TFlagGuard g(updatingControls);
     CheckListBox_Ranking->clear();
+    // The kinds belong to the parameters of the list: a new load records its own.
+    paramKinds.clear();
 }
 
 void TForm_VXMain::AddRankingItem(const QString &name, bool enabledItem)

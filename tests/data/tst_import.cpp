@@ -198,6 +198,12 @@ void TestImport::sheetLoadedThroughTheDialog()
     QCOMPARE(enabled, (QList<bool>{true, true, true, true}));
     for (int j = 0; j < 4; ++j)
         QCOMPARE(int(c.GetRanked(j)), 0);
+    // Sheet columns have no kind that is ranked by default.
+    f.ARankAll->trigger();
+    QCOMPARE(int(c.GetRanked(3)), 1);
+    f.ARankDef->trigger();
+    for (int j = 0; j < 4; ++j)
+        QCOMPARE(int(c.GetRanked(j)), 0);
     QVERIFY(c.DataLoaded);
     QCOMPARE(c.Ort1, 0);
     QCOMPARE(c.Ort2, 1);
@@ -560,6 +566,15 @@ void TestImport::databaseLoadedThroughTheDialog()
     QCOMPARE(f.CheckListBox_Ranking->item(0)->checkState(), Qt::Checked);
     QCOMPARE(f.CheckListBox_Ranking->item(1)->checkState(), Qt::Unchecked);
     QCOMPARE(f.CheckListBox_Ranking->item(2)->checkState(), Qt::Checked);
+    // "По умолчанию" brings back the marks of the load after the user cleared them.
+    f.ANoRankAll->trigger();
+    QCOMPARE(int(c.GetRanked(0)), 0);
+    QCOMPARE(int(c.GetRanked(2)), 1);
+    QCOMPARE(int(c.GetRanked(3)), 0);
+    f.ARankDef->trigger();
+    for (int j = 0; j < 4; ++j)
+        QCOMPARE(int(c.GetRanked(j)), j == 1 ? 0 : 1);
+    QCOMPARE(f.CheckListBox_Ranking->item(3)->checkState(), Qt::Checked);
     // The record keeps the query's text.
     QCOMPARE(f.DataSourceSpec.SourceMode, 1);
     QCOMPARE(f.DataSourceSpec.IB_Sql, QStringLiteral("select NAME, I, F, T, D from KINDS"));
