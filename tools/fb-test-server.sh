@@ -58,7 +58,9 @@ start)
   command -v isql-fb >/dev/null || { echo "isql-fb missing: run tools/install-deps.sh" >&2; exit 1; }
   [ -x /etc/init.d/firebird3.0 ] || { echo "firebird3.0-server missing: run tools/install-deps.sh" >&2; exit 1; }
   mkdir -p "$state" "$RUNS"
-  exec 9>"$LOCK"
+  chmod 1777 "$RUNS" 2>/dev/null || true
+  exec 9>>"$LOCK"
+  chmod 0666 "$LOCK" 2>/dev/null || true
   flock 9
   start_service
   ensure_sysdba_password
@@ -72,10 +74,11 @@ create table PRICES (ID integer not null primary key, NAME varchar(40), PRICE nu
 insert into PRICES values (1, 'Чай', 12.5);
 commit;
 SQL
-  # The user and role live in the server's security database; recreate them.
-  echo "drop user $TEST_USER;" | isql -user SYSDBA -password "$SYSDBA_PW" "localhost:$db" >/dev/null 2>&1 || true
+  # The user lives in the server's security database, shared with other test runs that may be
+  # connecting as it right now: it is made or given its password, never dropped. The role and
+  # its grants belong to this run's database.
   isql -user SYSDBA -password "$SYSDBA_PW" "localhost:$db" >/dev/null <<SQL
-create user $TEST_USER password '$TEST_PW';
+create or alter user $TEST_USER password '$TEST_PW';
 create role $TEST_ROLE;
 grant $TEST_ROLE to $TEST_USER;
 grant select on PRICES to role $TEST_ROLE;
@@ -88,7 +91,7 @@ FB_TEST_DIR=$dir
 EOF
   ;;
 stop)
-  exec 9>"$LOCK"
+  exec 9>>"$LOCK"
   flock 9
   if [ -f "$state/server.env" ]; then
     dir=$(sed -n 's/^FB_TEST_DIR=//p' "$state/server.env")

@@ -172,26 +172,36 @@ void TestSetSql::keywordsReplaceTheSelection_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "a select  c";
-    QTest::newRow("Ctrl+F") << int(Qt::Key_F) << "a from  c";
-    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << "a where  c";
-    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << "a order by  c";
+    QTest::addColumn<bool>("fromEditor");
+    const std::pair<int, const char *> rows[] = {{Qt::Key_S, "a select  c"},
+                                                 {Qt::Key_F, "a from  c"},
+                                                 {Qt::Key_W, "a where  c"},
+                                                 {Qt::Key_O, "a order by  c"}};
+    for (const auto &[key, expected] : rows)
+        for (bool fromEditor : {false, true})
+            QTest::addRow("%s, focus in the %s",
+                          qPrintable(QKeySequence(Qt::CTRL | Qt::Key(key)).toString()),
+                          fromEditor ? "editor" : "table list")
+                << key << QString(expected) << fromEditor;
 }
 
 void TestSetSql::keywordsReplaceTheSelection()
 {
     QFETCH(int, key);
     QFETCH(QString, expected);
+    QFETCH(bool, fromEditor);
     Tdm1 dm;
     TForm_VXSetSql dlg(dm);
-    dlg.Setup("a bbb c", {});
+    dlg.Setup("a bbb c", {"CLIENTS"});
     show(dlg);
-    dlg.ListBox_Tables->setFocus(); // the keyword moves the focus to the editor
+    // From the list the keyword moves the focus to the editor.
+    QWidget *focus = fromEditor ? static_cast<QWidget *>(dlg.RichEdit_SQL) : dlg.ListBox_Tables;
+    focus->setFocus();
     QTextCursor c = dlg.RichEdit_SQL->textCursor();
     c.setPosition(2);
     c.setPosition(5, QTextCursor::KeepAnchor);
     dlg.RichEdit_SQL->setTextCursor(c);
-    QTest::keyClick(&dlg, Qt::Key(key), Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(dlg.RichEdit_SQL->toPlainText(), expected);
     QVERIFY(dlg.RichEdit_SQL->hasFocus());
     QCOMPARE(dlg.RichEdit_SQL->textCursor().position(), expected.size() - 2);
