@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -69,8 +71,10 @@ TForm_VXSetSql::TForm_VXSetSql(Tdm1 &dm, QWidget *parent)
     ToolBar_Words = new QToolBar(right);
     ToolBar_Words->setToolButtonStyle(Qt::ToolButtonTextOnly);
     RichEdit_SQL = new QPlainTextEdit(right);
+    // Long lines wrap at the editor's width: it scrolls only vertically.
     RichEdit_SQL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit_SQL->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEdit_SQL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RichEdit_SQL->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     rightLay->addWidget(ToolBar_Words);
     rightLay->addWidget(RichEdit_SQL, 1);
     RxSplitter1->addWidget(PanelLeft);
@@ -238,6 +242,14 @@ bool TForm_VXSetSql::eventFilter(QObject *watched, QEvent *event)
     if (watched == PanelLeft && event->type() == QEvent::Resize)
         PanelLeftResize();
     return QDialog::eventFilter(watched, event);
+}
+
+void TForm_VXSetSql::showEvent(QShowEvent *event)
+{
+    // Centred on the screen, not over the dialog that opens it.
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
 }
 
 void TForm_VXSetSql::contextMenuEvent(QContextMenuEvent *event)

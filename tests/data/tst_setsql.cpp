@@ -10,7 +10,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QSplitter>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QtTest>
 
@@ -29,6 +34,7 @@ private slots:
     void okChecksTheTextByRunningIt_data();
     void okChecksTheTextByRunningIt();
     void leftPanelIsSplitInHalves();
+    void centredOnTheScreenWithWrappingEditorAndHelpTopic();
     void runGivesTheAcceptedText();
 
 private:
@@ -268,6 +274,31 @@ void TestSetSql::leftPanelIsSplitInHalves()
         QCOMPARE(dlg.Panel_Tables->height(), (panel - handle) / 2);
         QCOMPARE(dlg.Panel_Fields->height(), panel - handle - (panel - handle) / 2);
     }
+}
+
+void TestSetSql::centredOnTheScreenWithWrappingEditorAndHelpTopic()
+{
+    Tdm1 dm;
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 150); // the opening dialog sits in a corner
+    owner.show();
+    TForm_VXSetSql dlg(dm, &owner);
+    QSignalSpy help(&dlg, &TForm_VXSetSql::contextHelpRequested);
+    dlg.Setup(QString(300, QLatin1Char('x')), {});
+    show(dlg);
+    // (the window frame, known only once shown, may shift it by its width)
+    const QPoint off = dlg.geometry().center() - dlg.screen()->availableGeometry().center();
+    QVERIFY2(off.manhattanLength() <= 4, qPrintable(QString("%1,%2").arg(off.x()).arg(off.y())));
+    // A long line wraps: the editor scrolls only vertically.
+    QCoreApplication::processEvents();
+    QVERIFY(!dlg.RichEdit_SQL->horizontalScrollBar()->isVisible());
+    QVERIFY(dlg.RichEdit_SQL->verticalScrollBar()->isVisible());
+    QVERIFY(dlg.RichEdit_SQL->document()->firstBlock().layout()->lineCount() > 1);
+    // A right click anywhere in the dialog makes its topic the context help topic.
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), dlg.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&dlg, &click);
+    QCOMPARE(help.size(), 1);
+    QCOMPARE(help[0][0].toInt(), 5);
 }
 
 void TestSetSql::runGivesTheAcceptedText()
