@@ -247,7 +247,7 @@ void TIBQuery::Close()
 
 TIBField TIBQuery::Fields(int i) const
 {
-    return TIBField(&result_, fieldCols_[size_t(i)], Eof() ? -1 : row_);
+    return TIBField(&result_, fieldCols_[size_t(i)], Eof() ? -1 : row_, i);
 }
 
 // --- TIBTable ---

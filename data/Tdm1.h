@@ -72,9 +72,13 @@ private:
 class TIBField
 {
 public:
-    TIBField(const vx::db::TResult *r, int col, int row) : r_(r), col_(col), row_(row) {}
+    // col: the column of the result; index: the field's position among the query's fields.
+    TIBField(const vx::db::TResult *r, int col, int row, int index)
+        : r_(r), col_(col), row_(row), index_(index)
+    {
+    }
 
-    int Index() const { return col_; }
+    int Index() const { return index_; }
     // The field's name in the result (column name or alias).
     QString DisplayLabel() const { return r_->info(col_).name; }
     QString FieldName() const { return r_->info(col_).name; }
@@ -97,6 +101,7 @@ private:
     const vx::db::TResult *r_;
     int col_;
     int row_;
+    int index_;
 };
 
 // A query on the connection and a transaction (IBQ_Data, the SQL dialog's IBQuery1).

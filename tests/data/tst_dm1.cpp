@@ -45,6 +45,7 @@ private slots:
 
     void badSqlIsReported_data();
     void badSqlIsReported();
+    void statementsWithoutRowsAreNotRun_data();
     void statementsWithoutRowsAreNotRun();
     void queryClosesWithTheConnection();
 
@@ -329,7 +330,8 @@ void TestDm1::fieldTypesNamesAndKinds()
         if (dm.IBQ_Data.Fields(i).DisplayLabel() == label)
             found = i;
     QVERIFY2(found >= 0, qPrintable(label));
-    QCOMPARE(dm.IBQ_Data.Fields(found).Index(), found < 21 ? found : found + 1);
+    // The index is the position among the fields, also after the array column.
+    QCOMPARE(dm.IBQ_Data.Fields(found).Index(), found);
     QCOMPARE(dm.IBQ_Data.Fields(found).TypeName(), typeName);
     QCOMPARE(dm.IBQ_Data.Fields(found).Kind(), kind);
     // Prepared only, the fields are described too.
@@ -694,18 +696,42 @@ void TestDm1::badSqlIsReported()
     QCOMPARE(dm.IBQ_Data.RecordCount(), 3);
 }
 
+void TestDm1::statementsWithoutRowsAreNotRun_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("records"); // -1: refused
+    QTest::newRow("delete") << "delete from CLIENTS" << -1;
+    QTest::newRow("update") << "update CLIENTS set ID = ID + 10" << -1;
+    QTest::newRow("insert returning") << "insert into CLIENTS (ID) values (9) returning ID" << -1;
+    QTest::newRow("execute block without results")
+        << "execute block as begin delete from CLIENTS; end" << -1;
+    QTest::newRow("select") << "select ID from CLIENTS" << 3;
+    QTest::newRow("selectable execute block")
+        << "execute block returns (N integer) as begin N = 1; suspend; N = 2; suspend; end" << 2;
+    QTest::newRow("select for update") << "select ID from CLIENTS for update" << 3;
+}
+
 void TestDm1::statementsWithoutRowsAreNotRun()
 {
+    QFETCH(QString, sql);
+    QFETCH(int, records);
     vxtest::TTestUi ui;
     Tdm1 dm;
     QVERIFY(connectTo(dm, typesDb_));
-    dm.IBQ_Data.SetSQL("delete from CLIENTS");
-    QVERIFY(!dm.OpenQuery(dm.IBQ_Data));
-    QCOMPARE(ui.messages.size(), 1);
-    QCOMPARE(ui.messages[0].text, Vxres::SQLExecError + "\n\n" + Vxres::NotSelectStatement);
-    dm.IBQ_Data.SetSQL("select count(*) from CLIENTS");
+    dm.IBQ_Data.SetSQL(sql);
+    if (records < 0) {
+        QVERIFY(!dm.OpenQuery(dm.IBQ_Data));
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].text, Vxres::SQLExecError + "\n\n" + Vxres::NotSelectStatement);
+    } else {
+        QVERIFY2(dm.OpenQuery(dm.IBQ_Data), qPrintable(ui.messages.value(0).text));
+        QCOMPARE(dm.IBQ_Data.RecordCount(), records);
+    }
+    // Nothing was changed.
+    dm.IBQ_Data.SetSQL("select count(*), sum(ID) from CLIENTS");
     QVERIFY(dm.ReopenQuery(dm.IBQ_Data));
     QCOMPARE(dm.IBQ_Data.Fields(0).AsInteger(), 3);
+    QCOMPARE(dm.IBQ_Data.Fields(1).AsInteger(), 6);
 }
 
 void TestDm1::queryClosesWithTheConnection()
