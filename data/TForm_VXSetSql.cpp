@@ -1,6 +1,7 @@
 #include "data/TForm_VXSetSql.h"
 
 #include "Vxres.h"
+#include "app/Application.h"
 #include "app/UiService.h"
 
 #include <QAction>
@@ -186,7 +187,7 @@ void TForm_VXSetSql::ListBox_TablesClick()
         table.Close();
     } catch (const vx::db::TDbError &e) {
         table.Close();
-        vx::ErrorBox(e.message());
+        TVXApplication::ShowException(e.message());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "DbTestUtil.h"
 #include "support/TestUi.h"
 
+#include "MainLayout.h"
 #include "Vxres.h"
 #include "data/TForm_VXSetSql.h"
 
@@ -145,8 +146,10 @@ void TestSetSql::tableThatCannotBeOpenedIsReported()
     QCOMPARE(dlg.ListBox_Fields->count(), 3);
     dlg.ListBox_Tables->setCurrentRow(1);
     QCOMPARE(dlg.ListBox_Fields->count(), 0);
+    // Shown as any error that escapes a command: a stop box under the program's title.
     QCOMPARE(ui.messages.size(), 1);
-    QCOMPARE(ui.messages[0].kind, vx::MsgKind::Error);
+    QCOMPARE(ui.messages[0].kind, vx::MsgKind::Stop);
+    QCOMPARE(ui.messages[0].title, VxLayout::Text(VxLayout::ApplicationTitle));
     QVERIFY2(ui.messages[0].text.contains("GONE"), qPrintable(ui.messages[0].text));
 }
 
