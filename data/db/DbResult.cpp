@@ -338,7 +338,11 @@ double TResult::asDateTime(int row, int col) const
         uint32_t time;
         memcpy(&day, c.data.data() + size_t(row) * 8, 4);
         memcpy(&time, c.data.data() + size_t(row) * 8 + 4, 4);
-        return double(day - DayOf18991230) + double(time) / TimeUnitsPerDay;
+        // The whole part is the day and the fraction the time of day also before 30 December
+        // 1899 (-1.25 is 29 December, 6:00), so truncating gives the date.
+        const double days = double(day - DayOf18991230);
+        const double frac = double(time) / TimeUnitsPerDay;
+        return days < 0 ? days - frac : days + frac;
     }
     default:
         return asDouble(row, col);

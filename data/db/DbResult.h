@@ -61,7 +61,8 @@ public:
     QString asText(int row, int col) const;
     int32_t asInt32(int row, int col) const;
     double asDouble(int row, int col) const;
-    // Days since 30 December 1899 with the time of day as the fraction.
+    // Days since 30 December 1899 with the time of day as the fraction (for days before it,
+    // the fraction is subtracted: the whole part stays the day).
     double asDateTime(int row, int col) const;
     // Exact value of an integer or scaled integer column (unscaled digits), for lossless reading.
     int64_t rawInt64(int row, int col) const;

@@ -452,7 +452,10 @@ void TestDm1::dateTimeTexts()
     Tdm1 dm;
     QVERIFY(connectTo(dm, typesDb_));
     dm.IBQ_Data.SetSQL("select C_DATE, C_TIME, C_TS, cast('1899-12-30' as date), "
-                       "cast('1858-11-17' as date), cast('2000-01-01 00:00:00' as timestamp) "
+                       "cast('1858-11-17' as date), cast('2000-01-01 00:00:00' as timestamp), "
+                       "cast('1899-12-29 06:00:00' as timestamp), "
+                       "cast('1858-11-17 18:00:00' as timestamp), "
+                       "cast('1899-12-30 12:00:00' as timestamp) "
                        "from ALLTYPES where C_LAST = 7");
     QVERIFY(dm.OpenQuery(dm.IBQ_Data));
     QCOMPARE(dm.IBQ_Data.Fields(0).AsString(), QString("29.02.2024"));
@@ -462,6 +465,11 @@ void TestDm1::dateTimeTexts()
     QCOMPARE(dm.IBQ_Data.Fields(4).AsDateTime(), -15018.0);
     QCOMPARE(dm.IBQ_Data.Fields(5).AsString(), QString("01.01.2000"));
     QCOMPARE(dm.IBQ_Data.Fields(5).AsDateTime(), 36526.0);
+    // Before 30 December 1899 the whole part still is the day: the time of day is subtracted.
+    QCOMPARE(dm.IBQ_Data.Fields(6).AsDateTime(), -1.25);
+    QCOMPARE(dm.IBQ_Data.Fields(7).AsDateTime(), -15018.75);
+    QCOMPARE(dm.IBQ_Data.Fields(8).AsDateTime(), 0.5);
+    QCOMPARE(dm.IBQ_Data.Fields(6).AsInteger(), -1);
 }
 
 void TestDm1::emptyResultStandsAtTheEnd()
