@@ -1,6 +1,7 @@
 #include "data/Tdm1.h"
 
 #include "Vxres.h"
+#include "data/ImportValues.h"
 #include "engine/Messages.h"
 
 #include <QCollator>
@@ -451,12 +452,11 @@ double Tdm1::ParseFloatChecked(const QString &text)
 {
     if (text.isEmpty())
         return -1.0;
-    bool ok = false;
-    const double v = QLocale().toDouble(text.trimmed(), &ok);
-    if (ok)
+    double v = 0;
+    QString failure;
+    if (vx::LocaleTextToFloat(text, QLocale(), v, failure))
         return v;
-    vx::showMessage(vx::MsgKind::Error, Vxres::StrToFloatError + QStringLiteral(":\n\n") +
-                                            Vxres::NotValidFloatValue.arg(text));
+    vx::showMessage(vx::MsgKind::Error, Vxres::StrToFloatError + QStringLiteral(":\n\n") + failure);
     return -1.0;
 }
 

@@ -839,6 +839,8 @@ void TestDm1::parseFloatChecked_data()
     QTest::newRow("exponent") << "-2,5E-3" << -0.0025 << false;
     QTest::newRow("point is not the separator") << "1.5" << -1.0 << true;
     QTest::newRow("garbage") << "abc" << -1.0 << true;
+    QTest::newRow("group separator") << QString("1\u00a0234,5") << -1.0 << true;
+    QTest::newRow("beyond float") << "1E39" << -1.0 << true;
 }
 
 void TestDm1::parseFloatChecked()
