@@ -7,8 +7,10 @@
 
 #include <QDesktopServices>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QUrl>
 
 static int aliveAbout = 0;
@@ -22,6 +24,12 @@ TForm_VXAbout::TForm_VXAbout(QWidget *parent) : QDialog(parent)
     setFixedSize(343, 228);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    // Centred on the screen, wherever the main window lies.
+    if (const QScreen *s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), size());
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
 
     auto *logo = new QLabel(this);
     logo->setPixmap(VxLogo(64));

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QSlider>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -212,9 +213,15 @@ void TestShell::aboutBoxShowsTheBuildAndIsReleased()
     QCOMPARE(TForm_VXAbout::VersionValue(QString()), QStringLiteral("<empty>"));
     QCOMPARE(TForm_VXAbout::VersionValue(QStringLiteral("1.2.3")), QStringLiteral("1.2.3"));
 
-    // Any key closes the box.
-    TForm_VXAbout box;
+    // Centred on the screen, not on a main window that lies elsewhere; any key closes it.
+    t.w.setWindowState(Qt::WindowNoState);
+    t.w.setGeometry(20, 20, 620, 540);
+    TForm_VXAbout box(&t.w);
     box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(
+        (box.geometry().center() - t.w.screen()->availableGeometry().center()).manhattanLength() <=
+        8);
     QTest::keyClick(&box, Qt::Key_A);
     QVERIFY(!box.isVisible());
     QCOMPARE(box.result(), int(QDialog::Accepted));
