@@ -74,6 +74,10 @@ bool TEscFilter::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() != Qt::Key_Escape || !form_->busy || form_->cancelRequested || asking_)
         return false;
+    // Esc in a modal box that the process itself shows (a question, or the Esc question)
+    // belongs to that box.
+    if (QApplication::activeModalWidget())
+        return false;
     asking_ = true;
     ++asked_;
     const vx::Answer a = vx::YesNoBox(form_->escQuestion, Vxres::EscapeProcRequestTitle);

@@ -8,6 +8,7 @@
 #include "app/TForm_VXMain.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QProgressBar>
 #include <QWindow>
 #include <QtTest>
@@ -62,6 +63,7 @@ private slots:
     void escNoLetsTheProcessFinish();
     void secondEscAfterYesAsksNothing();
     void escWithoutProcessAsksNothing();
+    void escInAQuestionOfTheProcessIsThatQuestions();
     void questionKeepsTheLastProcessText();
 };
 
@@ -149,6 +151,28 @@ void TestLongProcess::escWithoutProcessAsksNothing()
     QTest::keyClick(t.w.windowHandle(), Qt::Key_Escape);
     QVERIFY(t.ui.questions.isEmpty());
     QVERIFY(!t.w.cancelRequested);
+}
+
+void TestLongProcess::escInAQuestionOfTheProcessIsThatQuestions()
+{
+    // A process asks something in a modal box (say, whether to go on after a bad cell); Esc
+    // there answers that box and does not ask to stop the process on top of it.
+    Window t;
+    t.ui.answers = {vx::Answer::Yes};
+    TLongProcess proc(&t.w, QStringLiteral("Чтение данных"), Vxres::BreakLoadData);
+    proc.SetProgressMax(3);
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTest::keyClick(box.windowHandle(), Qt::Key_Escape);
+    QVERIFY(!box.isVisible()); // Esc went on to the box
+    QVERIFY(t.ui.questions.isEmpty());
+    QVERIFY(!proc.Poll());
+    // Back in the process, Esc asks as before.
+    t.postEsc();
+    QVERIFY(proc.Poll());
+    QCOMPARE(t.ui.questions.size(), 1);
 }
 
 void TestLongProcess::questionKeepsTheLastProcessText()
