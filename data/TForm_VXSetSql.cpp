@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -18,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +36,27 @@ QWidget *labelledList(QWidget *parent, const QString &caption, QLabel *&label, Q
     lay->addWidget(label);
     lay->addWidget(list, 1);
     return panel;
+}
+
+// The keyword buttons keep their 45 by 21 pixels: their font is made small enough that every
+// caption shows whole between the button's edges (4 pixels each side).
+void fitWordCaptions(QToolBar *bar)
+{
+    constexpr int Width = 45, Room = Width - 8;
+    QFont f = bar->font();
+    auto widest = [&] {
+        int w = 0;
+        for (QAction *a : bar->actions())
+            w = std::max(w, QFontMetrics(f).horizontalAdvance(a->text()));
+        return w;
+    };
+    while (widest() > Room && f.pointSizeF() > 6)
+        f.setPointSizeF(f.pointSizeF() - 0.5);
+    for (QAction *a : bar->actions())
+        if (QWidget *b = bar->widgetForAction(a)) {
+            b->setFont(f);
+            b->setFixedSize(Width, 21);
+        }
 }
 
 void makeBold(QPushButton *b)
@@ -112,6 +135,7 @@ TForm_VXSetSql::TForm_VXSetSql(Tdm1 &dm, QWidget *parent)
         connect(a, &QAction::triggered, this, [this, a] { EnterWord(a); });
         w.action = a;
     }
+    fitWordCaptions(ToolBar_Words);
 
     // Bottom buttons.
     BitBtn_OK = new QPushButton(AExitOK->text(), this);

@@ -97,7 +97,11 @@ void TestSetSql::layoutAndCommands()
         QCOMPARE(bar[i]->text(), captions[i]);
         QCOMPARE(bar[i]->toolTip(), captions[i]);
         QCOMPARE(bar[i]->shortcut().toString(), keys[i]);
-        QCOMPARE(dlg.ToolBar_Words->widgetForAction(bar[i])->size(), QSize(45, 21));
+        QWidget *button = dlg.ToolBar_Words->widgetForAction(bar[i]);
+        QCOMPARE(button->size(), QSize(45, 21));
+        // The whole caption fits the button, a few pixels off its edges.
+        QVERIFY2(button->fontMetrics().horizontalAdvance(captions[i]) <= 45 - 8,
+                 qPrintable(captions[i]));
     }
 }
 
