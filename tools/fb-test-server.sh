@@ -104,10 +104,16 @@ stop)
     fi
     rm -f "$RUNS/$(basename "$dir")" "$state/server.env"
   fi
-  # Runs whose folder is gone (killed runs) no longer count.
+  # Runs whose folder is gone, or that started hours ago (killed runs), no longer count.
   for f in "$RUNS"/*; do
     [ -e "$f" ] || continue
-    [ -d "$(cat "$f")" ] || rm -f "$f"
+    old=$(cat "$f")
+    if [ ! -d "$old" ]; then
+      rm -f "$f"
+    elif [ -n "$(find "$f" -mmin +180)" ]; then
+      $SUDO rm -rf "$old"
+      rm -f "$f"
+    fi
   done
   if [ -z "$(ls -A "$RUNS" 2>/dev/null)" ]; then
     $SUDO service firebird3.0 stop >/dev/null || true
