@@ -93,7 +93,8 @@ void TQtUiService::message(MsgKind kind, const QString &text, const QString &tit
     mb.exec();
 }
 
-Answer TQtUiService::question(Buttons buttons, const QString &text, const QString &title)
+Answer TQtUiService::question(Buttons buttons, const QString &text, const QString &title,
+                              QuestionIcon icon)
 {
     QMessageBox::StandardButtons b;
     switch (buttons) {
@@ -107,7 +108,9 @@ Answer TQtUiService::question(Buttons buttons, const QString &text, const QStrin
         b = QMessageBox::Ok | QMessageBox::Cancel;
         break;
     }
-    QMessageBox mb(QMessageBox::Question, title, text, b, QApplication::activeWindow());
+    const QMessageBox::Icon shown =
+        icon == QuestionIcon::Warning ? QMessageBox::Warning : QMessageBox::Question;
+    QMessageBox mb(shown, title, text, b, QApplication::activeWindow());
     switch (mb.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

@@ -15,6 +15,8 @@ namespace vx {
 
 enum class Buttons { YesNo, YesNoCancel, OkCancel };
 enum class Answer { Yes, No, Cancel, Ok };
+// The icon a question box shows.
+enum class QuestionIcon { Question, Warning };
 
 class TUiService
 {
@@ -23,8 +25,9 @@ public:
 
     // A message box with one OK button; title already resolved (never empty for boxed kinds).
     virtual void message(MsgKind kind, const QString &text, const QString &title) = 0;
-    // A question box with the given buttons and a question icon.
-    virtual Answer question(Buttons buttons, const QString &text, const QString &title) = 0;
+    // A question box with the given buttons and icon (the question icon unless told).
+    virtual Answer question(Buttons buttons, const QString &text, const QString &title,
+                            QuestionIcon icon = QuestionIcon::Question) = 0;
     // File dialogs: empty result on cancel. selectedFilter may be null.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
                                  const QString &filter, QString *selectedFilter) = 0;
@@ -58,7 +61,8 @@ class TQtUiService : public TUiService
 {
 public:
     void message(MsgKind kind, const QString &text, const QString &title) override;
-    Answer question(Buttons buttons, const QString &text, const QString &title) override;
+    Answer question(Buttons buttons, const QString &text, const QString &title,
+                    QuestionIcon icon = QuestionIcon::Question) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
                          const QString &filter, QString *selectedFilter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,

@@ -98,7 +98,8 @@ float TForm_VXMain::CellToNumber(const QString &text)
         return 0.0f;
     const QString question = Vxres::StrToFloatError + QStringLiteral(":\n\n") + failure +
                              QStringLiteral("\n\n") + Vxres::ContinueRequest;
-    if (vx::ui().question(vx::Buttons::OkCancel, question, Vxres::Error) != vx::Answer::Ok)
+    if (vx::ui().question(vx::Buttons::OkCancel, question, Vxres::Error,
+                          vx::QuestionIcon::Warning) != vx::Answer::Ok)
         cancelRequested = true;
     return 0.0f;
 }

@@ -3,6 +3,10 @@
 #include "Vxres.h"
 #include "app/UiService.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 class TestUiService : public QObject
@@ -13,6 +17,8 @@ private slots:
     void boxesTakeDefaultTitles();
     void engineMessagesReachTheService();
     void questionsGetPrefixedTitles();
+    void qtQuestionShowsTheIconAsked_data();
+    void qtQuestionShowsTheIconAsked();
 };
 
 void TestUiService::boxesTakeDefaultTitles_data()
@@ -64,6 +70,45 @@ void TestUiService::questionsGetPrefixedTitles()
     QCOMPARE(ui.questions[0].title, QStringLiteral("VX - Завершение работы"));
     QCOMPARE(int(ui.questions[1].buttons), int(vx::Buttons::YesNoCancel));
     QCOMPARE(vx::OkCancelBox(QStringLiteral("?"), QStringLiteral("t")), vx::Answer::No);
+}
+
+void TestUiService::qtQuestionShowsTheIconAsked_data()
+{
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("default") << false << int(QMessageBox::Question);
+    QTest::newRow("warning") << true << int(QMessageBox::Warning);
+}
+
+// The Qt service's question box: the icon asked (the question icon by default), the buttons,
+// the title as given, and the answer of the button pressed.
+void TestUiService::qtQuestionShowsTheIconAsked()
+{
+    QFETCH(bool, warning);
+    QFETCH(int, shown);
+    vx::TQtUiService qt;
+    int icon = -1;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto *mb = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!mb)
+            return;
+        icon = int(mb->icon());
+        title = mb->windowTitle();
+        mb->button(QMessageBox::Cancel)->click();
+    });
+    // Closes the box anyway should the check above not find it.
+    QTimer::singleShot(3000, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    const vx::Answer a =
+        warning ? qt.question(vx::Buttons::OkCancel, QStringLiteral("Дальше?"), Vxres::Error,
+                              vx::QuestionIcon::Warning)
+                : qt.question(vx::Buttons::OkCancel, QStringLiteral("Дальше?"), Vxres::Error);
+    QCOMPARE(icon, shown);
+    QCOMPARE(title, Vxres::Error);
+    QCOMPARE(a, vx::Answer::Cancel);
 }
 
 QTEST_MAIN(TestUiService)

@@ -386,6 +386,7 @@ void TestImport::sheetTextQuestionOk()
     const vxtest::Asked &q = ui_->questions[0];
     QCOMPARE(q.buttons, vx::Buttons::OkCancel);
     QCOMPARE(q.title, Vxres::Error);
+    QCOMPARE(q.icon, vx::QuestionIcon::Warning);
     QCOMPARE(q.text, Vxres::StrToFloatError + ":\n\n'3.5' is not a valid floating point value\n\n" +
                          Vxres::ContinueRequest);
     QVERIFY(ui_->questions[1].text.contains("'abc'"));

@@ -23,6 +23,7 @@ struct Asked {
     QString text;
     QString title;
     vx::Answer answer;
+    vx::QuestionIcon icon = vx::QuestionIcon::Question;
 };
 
 class TTestUi : public vx::TUiService
@@ -48,14 +49,15 @@ public:
     {
         messages.append({kind, text, title});
     }
-    vx::Answer question(vx::Buttons buttons, const QString &text, const QString &title) override
+    vx::Answer question(vx::Buttons buttons, const QString &text, const QString &title,
+                        vx::QuestionIcon icon = vx::QuestionIcon::Question) override
     {
         vx::Answer a = defaultAnswer;
         if (!answers.empty()) {
             a = answers.front();
             answers.pop_front();
         }
-        questions.append({buttons, text, title, a});
+        questions.append({buttons, text, title, a, icon});
         if (onQuestion)
             onQuestion(questions.last());
         return a;
