@@ -470,9 +470,21 @@ void TForm_VXDataSource::PrepareShow()
     Silent = false;
 }
 
+void TForm_VXDataSource::AlignInputs()
+{
+    // The group's own frame lies inside its edge: the layout's margin makes up the rest of the
+    // 8 pixels between the edits and the edge.
+    QLayout *grid = GroupBox_InterbaseParams->layout();
+    const int frame = GroupBox_InterbaseParams->contentsMargins().right();
+    QMargins m = grid->contentsMargins();
+    m.setRight(std::max(0, 8 - frame));
+    grid->setContentsMargins(m);
+}
+
 void TForm_VXDataSource::showEvent(QShowEvent *event)
 {
     PrepareShow();
+    AlignInputs();
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
     QDialog::showEvent(event);

@@ -164,6 +164,8 @@ private:
     void ConnectChangeHandlers();
     void InputChanged();
     void FocusControl(QWidget *w);
+    // The alignment of the connection inputs on the group's right edge.
+    void AlignInputs();
     // Lists the fields of the open sheet / data query into fieldKinds and the two lists.
     bool ListSheetFields();
     bool ListDatabaseFields();

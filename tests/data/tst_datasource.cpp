@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -96,6 +97,8 @@ private slots:
     void hintsOfTruncatedInputs();
     void rightClickSetsTheHelpTopic();
     void firstRunIsOfferedTheSampleWorkbook();
+    void inputsAlignedOnTheirLabels_data();
+    void inputsAlignedOnTheirLabels();
 
 private:
     QString path(const QString &name) const { return dir_.filePath(name); }
@@ -640,6 +643,43 @@ void TestDataSource::firstRunIsOfferedTheSampleWorkbook()
     QVERIFY(f.rotating);
     QTRY_VERIFY(f.cloud->Frame != 0);
     f.AGoStop->trigger();
+}
+
+void TestDataSource::inputsAlignedOnTheirLabels_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("smallest") << 520;
+    QTest::newRow("wider") << 900;
+}
+
+// The name box starts 12 pixels right of its label and ends 3 pixels before its panel's edge;
+// the connection inputs start 12 pixels right of their widest label and the three edits end 8
+// pixels before the group's edge; also after the window is widened.
+void TestDataSource::inputsAlignedOnTheirLabels()
+{
+    QFETCH(int, width);
+    TDataSourceSpec spec;
+    spec.SourceMode = 1;
+    spec.SrcFileName = db1_;
+    auto d = dialogFor(spec);
+    d->resize(width, 334);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    QVERIFY(d->GroupBox_InterbaseParams->isVisible());
+
+    auto rightOf = [](QWidget *w) { return w->geometry().x() + w->geometry().width(); };
+    QCOMPARE(d->ComboBox_Fields->geometry().x(), rightOf(d->Label_Fields) + 12);
+    QCOMPARE(d->PanelFields->width() - rightOf(d->ComboBox_Fields), 3);
+
+    int widest = 0;
+    for (QLabel *l : {d->Label_User, d->Label_Password, d->Label_Role, d->Label_Charset})
+        widest = std::max(widest, rightOf(l));
+    for (QWidget *in :
+         std::initializer_list<QWidget *>{d->Edit_User, d->Edit_Password, d->Edit_Role,
+                                          d->ComboBox_Charset})
+        QCOMPARE(in->geometry().x(), widest + 12);
+    for (QWidget *e : std::initializer_list<QWidget *>{d->Edit_User, d->Edit_Password, d->Edit_Role})
+        QCOMPARE(d->GroupBox_InterbaseParams->width() - rightOf(e), 8);
 }
 
 QTEST_MAIN(TestDataSource)
