@@ -726,7 +726,8 @@ GuardResult CompoundFile::run()
             rootStart = u32(ent + 116);
             rootSize = u32(ent + 120);
         }
-        if (is("Workbook") || is("Book")) {
+        // FreeXL takes a start sector of FFFFFFFF for "not found yet" and reads on.
+        if ((is("Workbook") || is("Book")) && u32(ent + 116) != kFreeSector) {
             haveBook = true;
             bookStart = u32(ent + 116);
             bookSize = u32(ent + 120);
