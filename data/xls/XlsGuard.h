@@ -16,8 +16,10 @@ namespace vx::xls {
 inline constexpr std::size_t kMaxWorkbookBytes = std::size_t(128) * 1024 * 1024;
 inline constexpr std::uint32_t kMaxSheetRows = 65536;
 inline constexpr std::uint32_t kMaxSheetColumns = 256;
-// Cells FreeXL allocates for all sheets together (16 bytes each): one full-size sheet.
-inline constexpr std::uint64_t kMaxWorkbookCells = std::uint64_t(kMaxSheetRows) * kMaxSheetColumns;
+// Cells FreeXL allocates for all sheets together (16 bytes each): two full-size sheets, so that a
+// workbook with one sheet used to its last cell still opens beside its other sheets.
+inline constexpr std::uint64_t kMaxWorkbookCells =
+    2 * std::uint64_t(kMaxSheetRows) * kMaxSheetColumns;
 inline constexpr std::uint32_t kMaxSheets = 1024;
 // FreeXL turns a date serial number into a calendar date one day at a time. The largest date Excel
 // knows is 9999-12-31 (serial 2958465); the total number of day steps of a workbook is bounded too.

@@ -3,6 +3,7 @@
 
 Usage: make_xls.py OUTDIR            all fixtures of the tests
        make_xls.py --grid ROWS COLS FILE   a header row and ROWS x COLS numbers (benchmarks)
+       make_xls.py --ordinary OUTDIR       workbooks as users keep them (none may be refused)
 """
 import datetime
 import os
@@ -185,6 +186,120 @@ def grid(rows, cols, path):
     wb.save(path)
 
 
+# Workbooks as users keep them: formats, styles, several sheets, many and long texts, big sheets.
+# The reader must open every one of them.
+
+def ordinary_formats(path):
+    # Four sheets with date, time, percent, currency and text formats, styles, merged and frozen
+    # cells, booleans, formulas, rich text, formatted blanks; sheet and workbook protection.
+    wb = book()
+    fmts = ['YYYY-MM-DD', 'DD.MM.YYYY', 'DD.MM.YYYY HH:MM:SS', 'HH:MM', '0.00%',
+            '#,##0.00 "р."', '0.000E+00', '@', 'General', '# ?/?', 'MMM YY', '[$-419]D MMMM YYYY']
+    styles = [xlwt.easyxf(num_format_str=f) for f in fmts]
+    head = xlwt.easyxf('font: bold on, colour red; pattern: pattern solid, fore_colour yellow;'
+                       ' borders: left thin, right thin; align: wrap on')
+    for s in range(4):
+        ws = wb.add_sheet('Лист %d' % (s + 1))
+        ws.col(0).width = 8000
+        ws.panes_frozen = True
+        ws.horz_split_pos = 1
+        for c in range(len(fmts)):
+            ws.write(0, c, 'Поле %d' % (c + 1), head)
+        for r in range(1, 300):
+            for c, st in enumerate(styles):
+                if c in (0, 1, 10, 11):
+                    v = datetime.date(1990, 1, 1) + datetime.timedelta(days=r * 37)
+                elif c == 2:
+                    v = datetime.datetime(2001, 3, 4, 5, 6, 7) + datetime.timedelta(hours=r * 13)
+                elif c == 3:
+                    v = datetime.time(r % 24, r % 60)
+                elif c == 7:
+                    v = 'текст %d' % r
+                else:
+                    v = (r * 7919 % 20001 - 10000) * 97.125
+                ws.write(r, c, v, st)
+        ws.write_merge(300, 301, 0, 3, 'Объединённые ячейки', head)
+        ws.write(302, 0, True)
+        ws.write(302, 1, False)
+        ws.write(303, 0, xlwt.Formula('B2+C2'))
+        ws.write(303, 1, xlwt.Formula('SUM(E2:E100)'))
+        ws.write_rich_text(304, 0, [('Жирный ', xlwt.easyfont('bold true')),
+                                    ('обычный', xlwt.easyfont('italic true'))])
+        for c in range(len(fmts)):
+            ws.write(305, c, None, head)
+    wb.get_sheet(1).protect = True
+    wb.get_sheet(1).password = 'лист'
+    wb.protect = True
+    wb.save(path)
+
+
+def ordinary_strings(path):
+    # Twenty thousand distinct texts: a shared string table of many CONTINUE records.
+    wb = book()
+    ws = wb.add_sheet('Тексты')
+    for c, h in enumerate(['Имя', 'Описание', 'X']):
+        ws.write(0, c, h)
+    words = ['альфа', 'beta', 'гамма', 'delta', 'эпсилон', 'zeta', 'эта', 'theta']
+    for r in range(1, 20001):
+        n = (1, 3, 7, 20, 60)[r % 5]
+        text = ' '.join(words[(r * k) % 8] for k in range(1, n + 1)) + ' %d' % r
+        ws.write(r, 0, 'объект %d' % r)
+        ws.write(r, 1, text)
+        ws.write(r, 2, r * 0.5)
+    wb.save(path)
+
+
+def ordinary_longtexts(path):
+    # Long notes that cross record boundaries: up to 4000 Cyrillic or 8000 Latin characters
+    # (FreeXL reads a text spread over at most two records).
+    wb = book()
+    ws = wb.add_sheet('Заметки')
+    ws.write(0, 0, 'Имя')
+    ws.write(0, 1, 'Заметка')
+    for r in range(1, 41):
+        n = 500 + (r * 997) % 3500
+        phrase = 'Длинный текст заметки. ' if r % 2 else 'Long note text, twice as long. '
+        ws.write(r, 0, 'запись %d' % r)
+        ws.write(r, 1, (phrase * 700)[:n if r % 2 else 2 * n])
+    wb.save(path)
+
+
+def ordinary_grid(path):
+    # Twenty thousand records of twenty numeric fields.
+    grid(20000, 20, path)
+
+
+def ordinary_corner(path):
+    # A stray cell in the last row and column of a sheet, beside another sheet.
+    wb = book()
+    ws = wb.add_sheet('Угол')
+    ws.write(0, 0, 'Имя')
+    ws.write(65535, 255, 'последняя')
+    wb.add_sheet('Второй').write(0, 0, 1)
+    wb.save(path)
+
+
+def ordinary_sheets(path):
+    # Sixty sheets of two hundred records each.
+    wb = book()
+    for s in range(60):
+        ws = wb.add_sheet('Лист %02d' % (s + 1))
+        for r in range(200):
+            for c in range(10):
+                ws.write(r, c, r * c + s)
+    wb.save(path)
+
+
+ORDINARY = {
+    'formats.xls': ordinary_formats,
+    'strings.xls': ordinary_strings,
+    'longtexts.xls': ordinary_longtexts,
+    'grid20k.xls': ordinary_grid,
+    'corner.xls': ordinary_corner,
+    'sheets.xls': ordinary_sheets,
+}
+
+
 FIXTURES = {
     'basic.xls': basic,
     'offset.xls': offset,
@@ -199,6 +314,11 @@ FIXTURES = {
 def main(argv):
     if len(argv) == 5 and argv[1] == '--grid':
         grid(int(argv[2]), int(argv[3]), argv[4])
+        return 0
+    if len(argv) == 3 and argv[1] == '--ordinary':
+        os.makedirs(argv[2], exist_ok=True)
+        for name, fn in ORDINARY.items():
+            fn(os.path.join(argv[2], name))
         return 0
     if len(argv) != 2:
         sys.stderr.write(__doc__)

@@ -45,6 +45,8 @@ private slots:
     void malformedFiles_data();
     void malformedFiles();
     void missingAndOversizedFiles();
+    void ordinaryWorkbooksOpen_data();
+    void ordinaryWorkbooksOpen();
 
 private:
     QString fixture(const QString &name) const { return dir_.filePath(name); }
@@ -52,6 +54,7 @@ private:
                            const TXLSServer &xls);
 
     QTemporaryDir dir_;
+    QString ordinaryDir_;
 };
 
 void TestXlsServer::initTestCase()
@@ -578,6 +581,61 @@ void TestXlsServer::missingAndOversizedFiles()
     QVERIFY(!xls.OpenFile(big, 1));
     expectOnlyMessage(ui, vx::MsgKind::Stop, Xlsres::ExcelBookOpenError, xls);
     QFile::remove(big);
+}
+
+void TestXlsServer::ordinaryWorkbooksOpen_data()
+{
+    // Written once: workbooks as users keep them (make_xls.py --ordinary).
+    if (ordinaryDir_.isEmpty()) {
+        const QString out = dir_.filePath(QStringLiteral("ordinary"));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("/usr/bin/python3"), {vxtest::xlsScript(), "--ordinary", out});
+        QVERIFY2(p.waitForFinished(120000) && p.exitCode() == 0, p.readAll().constData());
+        ordinaryDir_ = out;
+    }
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("sheets");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("formats, styles, protected sheet")
+        << "formats.xls" << 4 << 305 << 12 << 2 << 3 << "2001-03-04 18:06:07";
+    QTest::newRow("twenty thousand texts")
+        << "strings.xls" << 1 << 20001 << 3 << 20001 << 1 << "объект 20000";
+    QTest::newRow("long notes") << "longtexts.xls" << 1 << 41 << 2 << 40 << 1 << "запись 39";
+    QTest::newRow("20000 x 20 numbers") << "grid20k.xls" << 1 << 20001 << 20 << 1 << 20 << "P20";
+    QTest::newRow("cell in the last row and column")
+        << "corner.xls" << 2 << 65536 << 256 << 65536 << 256 << "последняя";
+    QTest::newRow("sixty sheets") << "sheets.xls" << 60 << 200 << 10 << 200 << 10 << "1791";
+}
+
+void TestXlsServer::ordinaryWorkbooksOpen()
+{
+    QFETCH(QString, file);
+    QFETCH(int, sheets);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    const QString path = ordinaryDir_ + '/' + file;
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(path, 1));
+    QCOMPARE(xls.sheetCount(), sheets);
+    QCOMPARE(xls.FirstRow(), 1);
+    QCOMPARE(xls.FirstColumn(), 1);
+    QCOMPARE(xls.RowCount(), rows);
+    QCOMPARE(xls.ColumnCount(), columns);
+    QCOMPARE(xls.ReadCell(row, column).toString(), text);
+    for (int sheet = 2; sheet <= sheets; ++sheet) {
+        QVERIFY(xls.CloseWorkbook());
+        QVERIFY2(xls.OpenFile(path, sheet), qPrintable(QString::number(sheet)));
+    }
+    QVERIFY(ui.messages.isEmpty());
 }
 
 QTEST_MAIN(TestXlsServer)
