@@ -99,6 +99,7 @@ TForm_VXSetSql::TForm_VXSetSql(Tdm1 &dm, QWidget *parent)
     RichEdit_SQL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit_SQL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RichEdit_SQL->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    RichEdit_SQL->viewport()->installEventFilter(this);
     rightLay->addWidget(ToolBar_Words);
     rightLay->addWidget(RichEdit_SQL, 1);
     RxSplitter1->addWidget(PanelLeft);
@@ -266,6 +267,9 @@ bool TForm_VXSetSql::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == PanelLeft && event->type() == QEvent::Resize)
         PanelLeftResize();
+    // The editor shows its own pop-up menu; a right click there still sets the help topic.
+    if (watched == RichEdit_SQL->viewport() && event->type() == QEvent::ContextMenu)
+        emit contextHelpRequested(HelpTopic);
     return QDialog::eventFilter(watched, event);
 }
 

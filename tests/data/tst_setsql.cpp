@@ -306,6 +306,17 @@ void TestSetSql::centredOnTheScreenWithWrappingEditorAndHelpTopic()
     QCoreApplication::sendEvent(&dlg, &click);
     QCOMPARE(help.size(), 1);
     QCOMPARE(help[0][0].toInt(), 5);
+    // Also in the editor, which opens its own pop-up menu (closed here at once).
+    QTimer::singleShot(0, [] {
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    QWidget *editor = dlg.RichEdit_SQL->viewport();
+    QContextMenuEvent inEditor(QContextMenuEvent::Mouse, QPoint(5, 5),
+                               editor->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(editor, &inEditor);
+    QCOMPARE(help.size(), 2);
+    QCOMPARE(help[1][0].toInt(), 5);
 }
 
 void TestSetSql::runGivesTheAcceptedText()
