@@ -268,7 +268,7 @@ bool TForm_VXSetSql::eventFilter(QObject *watched, QEvent *event)
     if (watched == PanelLeft && event->type() == QEvent::Resize)
         PanelLeftResize();
     // The editor shows its own pop-up menu; a right click there still sets the help topic.
-    if (watched == RichEdit_SQL->viewport() && event->type() == QEvent::ContextMenu)
+    if (event->type() == QEvent::ContextMenu && RichEdit_SQL && watched == RichEdit_SQL->viewport())
         emit contextHelpRequested(HelpTopic);
     return QDialog::eventFilter(watched, event);
 }

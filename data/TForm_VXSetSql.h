@@ -45,7 +45,7 @@ public:
     QListWidget *ListBox_Tables;
     QListWidget *ListBox_Fields;
     QToolBar *ToolBar_Words;
-    QPlainTextEdit *RichEdit_SQL;
+    QPlainTextEdit *RichEdit_SQL = nullptr;
     QPushButton *BitBtn_OK;
     QPushButton *BitBtn_Cancel;
 
