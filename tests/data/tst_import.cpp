@@ -427,14 +427,17 @@ void TestImport::escapeConfirmed_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("phase");
     QTest::addColumn<bool>("keepsCloud");
-    QTest::newRow("sheet scan") << 0 << Vxres::ScanDataTable << true;
-    QTest::newRow("sheet read") << 0 << Vxres::ReadData << false;
-    QTest::newRow("sheet rank") << 0 << Vxres::RankingProcess << false;
-    QTest::newRow("database fetch") << 2 << Vxres::CreatingStringLists << true;
-    QTest::newRow("database first pass") << 1 << Vxres::CreatingStringLists << true;
-    QTest::newRow("database sort") << 1 << Vxres::SortStringLists << true;
-    QTest::newRow("database read") << 1 << Vxres::ReadDataFromDB << false;
-    QTest::newRow("database rank") << 1 << Vxres::RankingProcess << false;
+    // Items left in the ranking list when the cloud is kept: the database variant has removed
+    // them once the query has been run again.
+    QTest::addColumn<int>("rankingItems");
+    QTest::newRow("sheet scan") << 0 << Vxres::ScanDataTable << true << 3;
+    QTest::newRow("sheet read") << 0 << Vxres::ReadData << false << 0;
+    QTest::newRow("sheet rank") << 0 << Vxres::RankingProcess << false << 0;
+    QTest::newRow("database fetch") << 2 << Vxres::CreatingStringLists << true << 3;
+    QTest::newRow("database first pass") << 1 << Vxres::CreatingStringLists << true << 0;
+    QTest::newRow("database sort") << 1 << Vxres::SortStringLists << true << 0;
+    QTest::newRow("database read") << 1 << Vxres::ReadDataFromDB << false << 0;
+    QTest::newRow("database rank") << 1 << Vxres::RankingProcess << false << 0;
 }
 
 void TestImport::escapeConfirmed()
@@ -442,6 +445,7 @@ void TestImport::escapeConfirmed()
     QFETCH(int, mode);
     QFETCH(QString, phase);
     QFETCH(bool, keepsCloud);
+    QFETCH(int, rankingItems);
     QJsonArray rows;
     rows.append(row({"Name", "A", "B", "C"}));
     for (int r = 1; r <= 300; ++r)
@@ -484,6 +488,7 @@ void TestImport::escapeConfirmed()
     if (keepsCloud) {
         QCOMPARE(f.cloud.get(), before);
         QCOMPARE(f.cloud->PointCount, pointsBefore);
+        QCOMPARE(f.CheckListBox_Ranking->count(), rankingItems);
         QCOMPARE(f.StatusText(0), Vxres::RotateAngle + QStringLiteral(": 0"));
         QVERIFY(f.ARefresh->isEnabled());
     } else {
