@@ -106,6 +106,14 @@ private:
     int &depth_;
 };
 
+// The folder of the file last chosen in the file dialog: the folder the next file dialog of
+// this program run starts in (the current folder until a file has been chosen).
+QString &lastFileFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------- creation
@@ -124,7 +132,7 @@ TForm_VXDataSource::TForm_VXDataSource(const TDataSourceLinks &links, QWidget *p
     // Creation: OK waits for a connect or a choice; the file dialog starts in the current folder.
     AExitOK->setEnabled(false);
     CheckListBox_Fields->clear();
-    fileDialogDir_ = QDir::currentPath();
+    fileDialogDir_ = lastFileFolder().isEmpty() ? QDir::currentPath() : lastFileFolder();
     SetSourceIndex(-1);
     RadioGroup_SourceClick();
 }
@@ -833,6 +841,7 @@ void TForm_VXDataSource::AOpenFileExecute()
         return;
     const QFileInfo f(chosen);
     fileDialogDir_ = f.absolutePath();
+    lastFileFolder() = fileDialogDir_;
     if (f.isFile())
         Edit_FileName->setText(QDir::toNativeSeparators(chosen));
     else

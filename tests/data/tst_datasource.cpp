@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -569,6 +570,15 @@ void TestDataSource::openFileDialog()
     QCOMPARE(ui_->messages.size(), 1);
     QCOMPARE(ui_->messages[0].kind, vx::MsgKind::Error);
     QCOMPARE(ui_->messages[0].text, Vxres::CouldNotOpenSrcFile + " \"" + gone + "\"");
+    // The next dialog's file dialog starts in the folder of the file chosen last.
+    QDir(dir_.path()).mkdir("sub");
+    const QString inSub = path("sub/other.xls");
+    QVERIFY(QFile::copy(book_, inSub));
+    ui_->fileNames = {inSub};
+    d->AOpenFile->trigger();
+    d.reset();
+    auto next = dialogFor(sheetSpec(book_));
+    QCOMPARE(next->FileDialogDir(), QFileInfo(inSub).absolutePath());
 }
 
 void TestDataSource::hintsOfTruncatedInputs()
