@@ -244,7 +244,8 @@ bool TForm_VXMain::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::ToolTip:
-        if (auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->window() == this) {
+        // Every combo box of the program, the dialogs' as well as the window's.
+        if (auto *combo = qobject_cast<QComboBox *>(watched)) {
             const QString hint = ComboHint(combo);
             auto *he = static_cast<QHelpEvent *>(event);
             if (hint.isEmpty())

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -270,6 +271,20 @@ void TestShell::truncatedComboShowsItsText()
     QApplication::sendEvent(combo, &help);
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QStringLiteral("[1] X"));
+    QToolTip::hideText();
+
+    // The same rule in a dialog: a long field name in a narrow box shows as its hint.
+    QDialog dialog(&t.w);
+    auto *field = new QComboBox(&dialog);
+    field->setToolTip(QStringLiteral("Поле имен"));
+    field->setFixedWidth(90);
+    field->addItem(QStringLiteral("Наименование образца"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QHelpEvent fieldHelp(QEvent::ToolTip, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(field, &fieldHelp);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("Наименование образца"));
     QToolTip::hideText();
 }
 
