@@ -124,6 +124,56 @@ static void BM_PaintFrame(benchmark::State &state)
 }
 BENCHMARK(BM_PaintFrame)->Apply(PaintArgs)->Unit(benchmark::kMillisecond);
 
+// The memory floor of painting: the offsets of BM_PaintFrame's frame written into a plain
+// 1280 x 1024 pixel buffer by the shortest loop (fill, then one pixel or a ring of radius 2 per
+// object, no selection, no colour conversion, only points whose shape lies inside). The
+// scattered writes, not the loop, set the cost; PaintFrame cannot go much below this.
+static void BM_ScatterPixels(benchmark::State &state)
+{
+    const int m = int(state.range(0)), s = int(state.range(1));
+    auto b = MakeBench(m, 3, s);
+    TXCloud &c = *b->cloud;
+    c.ProjectFrame(0);
+    const int w = 1280, h = 1024;
+    const int cx = RoundToInt(c.AreaWidth * 0.5) + c.AreaLeft + c.OffsetX;
+    const int cy = RoundToInt(c.AreaHeight * 0.5) + c.AreaTop + c.OffsetY;
+    const std::size_t count = std::size_t(m);
+    std::vector<std::int32_t> x(count), y(count);
+    std::vector<std::uint32_t> px(count);
+    for (int i = 0; i < m; ++i) {
+        x[std::size_t(i)] = cx + c.GetPoint(i).FrameX(0);
+        y[std::size_t(i)] = cy + c.GetPoint(i).FrameY(0);
+        px[std::size_t(i)] = 0xFF000000u | std::uint32_t(i);
+    }
+    std::vector<std::uint32_t> bits(std::size_t(w) * h);
+    // Ring of radius 2: the pixels at squared distance 4 or 5.
+    std::vector<std::ptrdiff_t> ring;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (dx * dx + dy * dy == 4 || dx * dx + dy * dy == 5)
+                ring.push_back(std::ptrdiff_t(dy) * w + dx);
+    const int r = s > 0 ? 2 : 0;
+    for (auto _ : state) {
+        std::fill(bits.begin(), bits.end(), 0xFFFFFFFFu);
+        std::uint32_t *d = bits.data();
+        for (std::size_t i = 0; i < count; ++i) {
+            const int xi = x[i], yi = y[i];
+            if (xi < r || yi < r || xi + r >= w || yi + r >= h)
+                continue;
+            std::uint32_t *at = d + std::ptrdiff_t(yi) * w + xi;
+            if (r == 0)
+                *at = px[i];
+            else
+                for (std::ptrdiff_t o : ring)
+                    at[o] = px[i];
+        }
+        benchmark::DoNotOptimize(d);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(m));
+}
+BENCHMARK(BM_ScatterPixels)->Apply(PaintArgs)->Unit(benchmark::kMillisecond);
+
 static void BM_ProjectPaint(benchmark::State &state)
 {
     const int m = int(state.range(0)), n = int(state.range(1)), s = int(state.range(2));
