@@ -278,8 +278,8 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
             file.close();
             if (bytes.size() > qsizetype(xls::kMaxWorkbookBytes))
                 bytes.clear(); // grew while being read: the check refuses it
-            const xls::GuardResult check = xls::checkWorkbook(
-                reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()));
+            const xls::GuardResult check = xls::prepareWorkbook(
+                reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()));
             if (check.ok()) {
                 const void *handle = nullptr;
                 const int rc = openImage(bytes, &handle);

@@ -1,5 +1,6 @@
 #include "XlsGuard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -109,21 +110,39 @@ struct SheetInfo {
     bool undeclaredCells = false; // cells met before any DIMENSION
 };
 
-// Walks the BIFF record stream as FreeXL's first pass does.
+// Where the bytes of a stream copy lie in the file image: chunk k of `chunk` bytes starts at
+// image offset chunks[k].
+struct StreamMap {
+    unsigned char *image = nullptr;
+    std::vector<std::size_t> chunks;
+    std::uint32_t chunk = 512;
+};
+
+// Walks the BIFF record stream as FreeXL's first pass does. With repair on, a shared string too
+// long for FreeXL (spread over more than two records) is shortened in the stream and the image:
+// it keeps the characters of its first two records, the records after them are turned into
+// strings of their own, and the string count and the LABELSST indexes are moved to match.
 class BiffWalker
 {
 public:
-    BiffWalker(const unsigned char *stream, std::size_t size, bool miniStream)
-        : s_(stream), n_(size), mini_(miniStream)
+    BiffWalker(unsigned char *stream, std::size_t size, bool miniStream, StreamMap *map)
+        : s_(stream), n_(size), mini_(miniStream), map_(map)
     {
     }
 
     GuardResult run();
+    std::uint64_t patches() const { return patches_; }
 
 private:
     GuardResult record(std::uint16_t type, std::uint32_t base, const unsigned char *d,
                        std::uint32_t size);
-    GuardResult sst(const unsigned char *d, std::uint32_t size);
+    GuardResult sst(std::uint64_t at, const unsigned char *d, std::uint32_t size);
+    // Writes into the stream copy and the image (repair only).
+    void put16(std::uint64_t pos, std::uint16_t v);
+    void put32(std::uint64_t pos, std::uint32_t v);
+    // Turns the start of the record payload at `at` into the header of a string of `chars`
+    // single-byte characters, counted as one more shared string.
+    void junkString(std::uint64_t at, std::uint32_t chars);
     GuardResult cell(std::uint16_t row, std::uint16_t col, bool *skip);
     GuardResult numeric(std::uint16_t xf, bool isInteger, std::int64_t intValue, double value);
     FormatKind xfKind(std::uint16_t xf) const;
@@ -131,9 +150,11 @@ private:
     static bool unicodeHeader(const unsigned char *d, std::uint32_t size, std::uint64_t &p,
                               bool &utf16, std::uint64_t &extra);
 
-    const unsigned char *s_;
+    unsigned char *s_;
     std::size_t n_;
     bool mini_;
+    StreamMap *map_; // null: check only
+    std::uint64_t patches_ = 0;
 
     int okBof_ = -1; // -1 first BOF expected, 1 inside a substream, 0 between substreams
     int biffVersion_ = 0;
@@ -157,7 +178,43 @@ private:
     std::uint64_t pendingLen_ = 0; // characters of a string split across records
     std::uint64_t pendingOff_ = 0;
     std::uint64_t pendingSkip_ = 0;
+    std::uint64_t pendingHeader_ = 0; // stream offset of the split string's length field
+    std::uint64_t countPos_ = 0;      // stream offset of the SST string count
+    // The dropped rest of a shortened string: characters and trailing formatting bytes.
+    bool tail_ = false;
+    std::uint64_t tailChars_ = 0;
+    std::uint64_t tailExtra_ = 0;
+    // For each inserted string, the original index of the string that follows it.
+    std::vector<std::uint64_t> shiftFrom_;
 };
+
+void BiffWalker::put16(std::uint64_t pos, std::uint16_t v)
+{
+    for (int i = 0; i < 2; ++i) {
+        const std::uint64_t q = pos + i;
+        const unsigned char b = (v >> (8 * i)) & 0xFF;
+        s_[q] = b;
+        map_->image[map_->chunks[q / map_->chunk] + q % map_->chunk] = b;
+    }
+    ++patches_;
+}
+
+void BiffWalker::put32(std::uint64_t pos, std::uint32_t v)
+{
+    put16(pos, std::uint16_t(v & 0xFFFF));
+    put16(pos + 2, std::uint16_t(v >> 16));
+}
+
+void BiffWalker::junkString(std::uint64_t at, std::uint32_t chars)
+{
+    put16(at, std::uint16_t(chars));
+    s_[at + 2] = 0; // single-byte characters, no formatting
+    map_->image[map_->chunks[(at + 2) / map_->chunk] + (at + 2) % map_->chunk] = 0;
+    shiftFrom_.push_back(sstIndex_ - shiftFrom_.size());
+    ++sstIndex_;
+    ++sstCount_;
+    put32(countPos_, std::uint32_t(sstCount_));
+}
 
 bool BiffWalker::unicodeHeader(const unsigned char *d, std::uint32_t size, std::uint64_t &p,
                                bool &utf16, std::uint64_t &extra)
@@ -300,7 +357,7 @@ GuardResult BiffWalker::numeric(std::uint16_t xf, bool isInteger, std::int64_t i
     return GuardResult{GuardVerdict::Ok, ""};
 }
 
-GuardResult BiffWalker::sst(const unsigned char *d, std::uint32_t size)
+GuardResult BiffWalker::sst(std::uint64_t at, const unsigned char *d, std::uint32_t size)
 {
     std::uint64_t p = 0;
     if (!sstStarted_) {
@@ -311,7 +368,29 @@ GuardResult BiffWalker::sst(const unsigned char *d, std::uint32_t size)
         if (sstCount_ > n_ / 3 + 1)
             return fail(GuardVerdict::Malformed, "SST count");
         sstStarted_ = true;
+        countPos_ = at + 4;
         p = 8;
+    } else if (tail_) {
+        // The dropped rest of a shortened string: this record becomes a string of its own, up
+        // to the end of the rest (FreeXL reads it as a new string).
+        if (size < 3)
+            return fail(GuardVerdict::Malformed, "SST continuation");
+        const std::uint64_t w = (d[0] & 0x01) ? 2 : 1;
+        const std::uint64_t here = (size - 1) / w;
+        if (tailChars_ > here) {
+            if ((size - 1) % w)
+                return fail(GuardVerdict::Malformed, "SST continuation");
+            junkString(at, size - 3);
+            tailChars_ -= here;
+            return GuardResult{GuardVerdict::Ok, ""};
+        }
+        const std::uint64_t rest = 1 + tailChars_ * w + tailExtra_;
+        if (rest > size || rest < 3)
+            return fail(GuardVerdict::Malformed, "SST string data spans records");
+        junkString(at, std::uint32_t(rest - 3));
+        tail_ = false;
+        tailChars_ = tailExtra_ = 0;
+        p = rest;
     } else if (pendingLen_ > 0) {
         // The rest of a string split at the end of the previous record.
         if (p + 1 > size)
@@ -320,8 +399,30 @@ GuardResult BiffWalker::sst(const unsigned char *d, std::uint32_t size)
         ++p;
         const std::uint64_t chars = pendingLen_ - pendingOff_;
         const std::uint64_t bytes = utf16 ? chars * 2 : chars;
-        if (p + bytes > size)
-            return fail(GuardVerdict::Malformed, "SST string spans records");
+        if (p + bytes > size) {
+            // Longer than this record too: FreeXL would read past its record buffer. Keep the
+            // characters of the two records and drop the rest.
+            const std::uint64_t w = utf16 ? 2 : 1;
+            if (!map_ || (size - 1) % w || pendingHeader_ == 0)
+                return fail(GuardVerdict::Malformed, "SST string spans records");
+            const std::uint64_t kept = pendingOff_ + (size - 1) / w;
+            put16(pendingHeader_, std::uint16_t(kept));
+            // Its formatting runs and extension data are dropped with the rest.
+            const unsigned char flags = s_[pendingHeader_ + 2];
+            std::uint64_t q = pendingHeader_ + 3;
+            if (flags & 0x08) {
+                put16(q, 0);
+                q += 2;
+            }
+            if (flags & 0x04)
+                put32(q, 0);
+            tail_ = true;
+            tailChars_ = pendingLen_ - kept;
+            tailExtra_ = pendingSkip_;
+            pendingLen_ = pendingOff_ = pendingSkip_ = 0;
+            ++sstIndex_;
+            return GuardResult{GuardVerdict::Ok, ""};
+        }
         p += bytes + pendingSkip_;
         pendingLen_ = pendingOff_ = pendingSkip_ = 0;
         ++sstIndex_;
@@ -331,6 +432,7 @@ GuardResult BiffWalker::sst(const unsigned char *d, std::uint32_t size)
             return GuardResult{GuardVerdict::Ok, ""};
         if (p + 2 > size)
             return fail(GuardVerdict::Malformed, "SST string header");
+        const std::uint64_t header = at + p;
         const std::uint64_t len = u16(d + p);
         p += 2;
         bool utf16 = false;
@@ -343,6 +445,7 @@ GuardResult BiffWalker::sst(const unsigned char *d, std::uint32_t size)
             pendingLen_ = len;
             pendingOff_ = utf16 ? available / 2 : available;
             pendingSkip_ = extra;
+            pendingHeader_ = header;
             return GuardResult{GuardVerdict::Ok, ""};
         }
         p += required + extra;
@@ -360,7 +463,7 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
     const GuardResult ok{GuardVerdict::Ok, ""};
     if (type == RecContinue) {
         if (prevType_ == RecSst)
-            return sst(d, size);
+            return sst(base + 4, d, size);
         return ok;
     }
     prevType_ = type;
@@ -399,7 +502,7 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
         okBof_ = 0;
         return ok;
     case RecSst:
-        return sst(d, size);
+        return sst(base + 4, d, size);
     case RecFilePass:
         return fail(GuardVerdict::Protected, "encrypted workbook");
     case RecSheet: {
@@ -565,6 +668,16 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
     case RecLabelSst: {
         if (size < 10)
             return fail(GuardVerdict::Malformed, "short LABELSST");
+        if (!shiftFrom_.empty()) {
+            // Strings were inserted into the table: move the index past them.
+            const std::uint32_t index = u32(d + 6);
+            const auto before = std::upper_bound(shiftFrom_.begin(), shiftFrom_.end(), index);
+            const std::uint64_t moved = index + std::uint64_t(before - shiftFrom_.begin());
+            if (moved > 0xFFFFFFFFu)
+                return fail(GuardVerdict::Malformed, "LABELSST index");
+            if (moved != index)
+                put32(base + 4 + 6, std::uint32_t(moved));
+        }
         bool skip;
         return cell(u16(d), u16(d + 2), &skip);
     }
@@ -578,8 +691,13 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
 class CompoundFile
 {
 public:
-    CompoundFile(const unsigned char *data, std::size_t size) : f_(data), n_(size) {}
+    // With repair, texts too long for FreeXL are shortened in the image (see BiffWalker).
+    CompoundFile(unsigned char *data, std::size_t size, bool repair)
+        : f_(data), n_(size), repair_(repair)
+    {
+    }
     GuardResult run();
+    std::uint64_t patches() const { return patches_; }
 
 private:
     bool sectorOk(std::uint32_t s) const { return s < sectorCount_; }
@@ -589,8 +707,10 @@ private:
     }
     void appendFatSector(std::uint32_t s);
 
-    const unsigned char *f_;
+    unsigned char *f_;
     std::size_t n_;
+    bool repair_;
+    std::uint64_t patches_ = 0;
     std::uint32_t sectorSize_ = 512;
     std::uint32_t sectorCount_ = 0; // whole sectors after the header
     std::vector<std::uint32_t> fat_;
@@ -739,6 +859,9 @@ GuardResult CompoundFile::run()
         return fail(GuardVerdict::Malformed, "workbook size");
 
     std::vector<unsigned char> stream;
+    StreamMap map;
+    map.image = f_;
+    map.chunk = sectorSize_;
     bool mini = false;
     if (bookSize <= miniCutoff) {
         // FreeXL parses the whole mini stream (the root entry's data) as the workbook.
@@ -753,6 +876,7 @@ GuardResult CompoundFile::run()
                 return fail(GuardVerdict::Malformed, "mini stream sector");
             const std::uint64_t take = std::min<std::uint64_t>(sectorSize_, rootSize - len);
             stream.insert(stream.end(), sector(s), sector(s) + take);
+            map.chunks.push_back((std::size_t(s) + 1) * sectorSize_);
             len += take;
             if (s >= fat_.size())
                 return fail(GuardVerdict::Malformed, "mini stream chain");
@@ -775,6 +899,7 @@ GuardResult CompoundFile::run()
                 return fail(GuardVerdict::Malformed, "workbook chain");
             seen[s] = true;
             stream.insert(stream.end(), sector(s), sector(s) + sectorSize_);
+            map.chunks.push_back((std::size_t(s) + 1) * sectorSize_);
             const std::uint32_t next = fat_[s];
             if (k + 1 == need) {
                 if (next != kEndOfChain)
@@ -783,8 +908,10 @@ GuardResult CompoundFile::run()
             s = next;
         }
     }
-    BiffWalker walker(stream.data(), bookSize, mini);
-    return walker.run();
+    BiffWalker walker(stream.data(), bookSize, mini, repair_ ? &map : nullptr);
+    const GuardResult r = walker.run();
+    patches_ = walker.patches();
+    return r;
 }
 
 } // namespace
@@ -793,8 +920,22 @@ GuardResult checkWorkbook(const unsigned char *data, std::size_t size)
 {
     if (!data)
         return fail(GuardVerdict::TooSmall, "no data");
-    CompoundFile cf(data, size);
+    // Without repair nothing is written.
+    CompoundFile cf(const_cast<unsigned char *>(data), size, false);
     return cf.run();
+}
+
+GuardResult prepareWorkbook(unsigned char *data, std::size_t size)
+{
+    if (!data)
+        return fail(GuardVerdict::TooSmall, "no data");
+    CompoundFile cf(data, size, true);
+    const GuardResult r = cf.run();
+    if (!r.ok() || cf.patches() == 0)
+        return r;
+    // The repaired image is handed to FreeXL only when it passes the check as it now is.
+    CompoundFile again(data, size, false);
+    return again.run();
 }
 
 } // namespace vx::xls

@@ -42,7 +42,13 @@ struct GuardResult {
     bool ok() const { return verdict == GuardVerdict::Ok; }
 };
 
-// Checks a whole file image.
+// Checks a whole file image. A text longer than FreeXL can read (spread over more than two
+// records of the shared string table) makes it Malformed.
 GuardResult checkWorkbook(const unsigned char *data, std::size_t size);
+
+// Checks a whole file image that is to be opened, shortening in place every text longer than
+// FreeXL can read to the characters it can (some thousands); the image is Ok only when it then
+// passes checkWorkbook unchanged.
+GuardResult prepareWorkbook(unsigned char *data, std::size_t size);
 
 } // namespace vx::xls

@@ -261,6 +261,17 @@ def ordinary_longtexts(path):
         phrase = 'Длинный текст заметки. ' if r % 2 else 'Long note text, twice as long. '
         ws.write(r, 0, 'запись %d' % r)
         ws.write(r, 1, (phrase * 700)[:n if r % 2 else 2 * n])
+    # Texts longer than that (up to Excel's 32767 characters), one with formatting runs; FreeXL
+    # reads a shortened text for them.
+    longer = ['я' * 8000, 'z' * 16000, 'Жщ' * 16383 + 'Ж', 'q' * 32767]
+    for r, text in enumerate(longer, start=41):
+        ws.write(r, 0, 'запись %d' % r)
+        ws.write(r, 1, text)
+    ws.write(45, 0, 'запись 45')
+    ws.write_rich_text(45, 1, [('Ж' * 6000, xlwt.easyfont('bold true')),
+                               ('ы' * 3000, xlwt.easyfont('italic true'))])
+    ws.write(46, 0, 'запись 46')
+    ws.write(46, 1, 'конец')
     wb.save(path)
 
 

@@ -47,6 +47,7 @@ private slots:
     void missingAndOversizedFiles();
     void ordinaryWorkbooksOpen_data();
     void ordinaryWorkbooksOpen();
+    void textsTooLongAreShortened();
 
 private:
     QString fixture(const QString &name) const { return dir_.filePath(name); }
@@ -55,6 +56,22 @@ private:
 
     QTemporaryDir dir_;
     QString ordinaryDir_;
+    // Writes, once, workbooks as users keep them (make_xls.py --ordinary) into ordinaryDir_.
+    bool makeOrdinary()
+    {
+        if (!ordinaryDir_.isEmpty())
+            return true;
+        const QString out = dir_.filePath(QStringLiteral("ordinary"));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("/usr/bin/python3"), {vxtest::xlsScript(), "--ordinary", out});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+            qWarning("%s", p.readAll().constData());
+            return false;
+        }
+        ordinaryDir_ = out;
+        return true;
+    }
 };
 
 void TestXlsServer::initTestCase()
@@ -585,15 +602,7 @@ void TestXlsServer::missingAndOversizedFiles()
 
 void TestXlsServer::ordinaryWorkbooksOpen_data()
 {
-    // Written once: workbooks as users keep them (make_xls.py --ordinary).
-    if (ordinaryDir_.isEmpty()) {
-        const QString out = dir_.filePath(QStringLiteral("ordinary"));
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("/usr/bin/python3"), {vxtest::xlsScript(), "--ordinary", out});
-        QVERIFY2(p.waitForFinished(120000) && p.exitCode() == 0, p.readAll().constData());
-        ordinaryDir_ = out;
-    }
+    QVERIFY(makeOrdinary());
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("sheets");
     QTest::addColumn<int>("rows");
@@ -605,7 +614,7 @@ void TestXlsServer::ordinaryWorkbooksOpen_data()
         << "formats.xls" << 4 << 305 << 12 << 2 << 3 << "2001-03-04 18:06:07";
     QTest::newRow("twenty thousand texts")
         << "strings.xls" << 1 << 20001 << 3 << 20001 << 1 << "объект 20000";
-    QTest::newRow("long notes") << "longtexts.xls" << 1 << 41 << 2 << 40 << 1 << "запись 39";
+    QTest::newRow("long notes") << "longtexts.xls" << 1 << 47 << 2 << 47 << 2 << "конец";
     QTest::newRow("20000 x 20 numbers") << "grid20k.xls" << 1 << 20001 << 20 << 1 << 20 << "P20";
     QTest::newRow("cell in the last row and column")
         << "corner.xls" << 2 << 65536 << 256 << 65536 << 256 << "последняя";
@@ -635,6 +644,43 @@ void TestXlsServer::ordinaryWorkbooksOpen()
         QVERIFY(xls.CloseWorkbook());
         QVERIFY2(xls.OpenFile(path, sheet), qPrintable(QString::number(sheet)));
     }
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::textsTooLongAreShortened()
+{
+    // FreeXL cannot read a shared text spread over more than two records: such texts are cut to
+    // what it can read, and every other cell keeps its own text.
+    QVERIFY(makeOrdinary());
+    const QString path = ordinaryDir_ + QStringLiteral("/longtexts.xls");
+    const QByteArray bytes = vxtest::readBytes(path);
+    QCOMPARE(vx::xls::checkWorkbook(reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                    size_t(bytes.size()))
+                 .verdict,
+             GuardVerdict::Malformed);
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(path, 1));
+    for (int r = 2; r <= 47; ++r)
+        QCOMPARE(xls.ReadCell(r, 1).toString(), QStringLiteral("запись %1").arg(r - 1));
+    const struct {
+        int row;
+        QString full;
+        int atLeast;
+    } cut[] = {
+        {42, QString(8000, QChar(u'я')), 4000},
+        {43, QString(16000, QChar(u'z')), 8000},
+        {44, QStringLiteral("Жщ").repeated(16383) + QChar(u'Ж'), 4000},
+        {45, QString(32767, QChar(u'q')), 8000},
+        {46, QString(6000, QChar(u'Ж')) + QString(3000, QChar(u'ы')), 4000},
+    };
+    for (const auto &c : cut) {
+        const QString text = xls.ReadCell(c.row, 2).toString();
+        QVERIFY2(text.size() >= c.atLeast && text.size() < c.full.size(),
+                 qPrintable(QString::number(c.row) + ": " + QString::number(text.size())));
+        QVERIFY(c.full.startsWith(text));
+    }
+    QCOMPARE(xls.ReadCell(47, 2).toString(), QStringLiteral("конец"));
     QVERIFY(ui.messages.isEmpty());
 }
 
