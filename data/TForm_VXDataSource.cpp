@@ -137,7 +137,12 @@ TForm_VXDataSource::TForm_VXDataSource(const TDataSourceLinks &links, QWidget *p
     RadioGroup_SourceClick();
 }
 
-TForm_VXDataSource::~TForm_VXDataSource() = default;
+TForm_VXDataSource::~TForm_VXDataSource()
+{
+    // The controls are destroyed after this class's part: the focus leaving them must not reach
+    // the field panel's handler any more.
+    disconnect(focusWatch_);
+}
 
 void TForm_VXDataSource::CreateControls()
 {
@@ -333,12 +338,13 @@ void TForm_VXDataSource::ConnectChangeHandlers()
             });
 
     // Moving the focus from the source side into the field lists connects.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        const bool into = now && PanelFields->isAncestorOf(now);
-        const bool from = old && PanelFields->isAncestorOf(old);
-        if (into && !from && isVisible())
-            PanelFieldsEnter();
-    });
+    focusWatch_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            const bool into = now && PanelFields->isAncestorOf(now);
+            const bool from = old && PanelFields->isAncestorOf(old);
+            if (into && !from && isVisible())
+                PanelFieldsEnter();
+        });
 
     for (QWidget *w : std::initializer_list<QWidget *>{
              Edit_FileName, Edit_User, Edit_Password, Edit_Role, ComboBox_Charset, ComboBox_Fields})

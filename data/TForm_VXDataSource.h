@@ -181,5 +181,6 @@ private:
     QString fileDialogDir_;
     bool prepared_ = false;
     bool restored_ = false;
+    QMetaObject::Connection focusWatch_;
     int listing_ = 0; // the program fills the lists: their change handlers do nothing
 };

@@ -52,7 +52,8 @@ void TestUiService::engineMessagesReachTheService()
 {
     vxtest::TTestUi ui;
     vx::installMessageRouting();
-    vx::showMessage(vx::MsgKind::Engine, QStringLiteral("Недопустимый индекс"), QStringLiteral("x"));
+    vx::showMessage(vx::MsgKind::Engine, QStringLiteral("Недопустимый индекс"),
+                    QStringLiteral("x"));
     QCOMPARE(ui.messages.size(), 1);
     QCOMPARE(ui.messages[0].title, Vxres::VXDeviceErrorTitle);
     QCOMPARE(ui.messages[0].text, QStringLiteral("Недопустимый индекс"));

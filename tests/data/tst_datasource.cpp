@@ -684,11 +684,11 @@ void TestDataSource::inputsAlignedOnTheirLabels()
     int widest = 0;
     for (QLabel *l : {d->Label_User, d->Label_Password, d->Label_Role, d->Label_Charset})
         widest = std::max(widest, rightOf(l));
-    for (QWidget *in :
-         std::initializer_list<QWidget *>{d->Edit_User, d->Edit_Password, d->Edit_Role,
-                                          d->ComboBox_Charset})
+    for (QWidget *in : std::initializer_list<QWidget *>{d->Edit_User, d->Edit_Password,
+                                                        d->Edit_Role, d->ComboBox_Charset})
         QCOMPARE(in->geometry().x(), widest + 12);
-    for (QWidget *e : std::initializer_list<QWidget *>{d->Edit_User, d->Edit_Password, d->Edit_Role})
+    for (QWidget *e :
+         std::initializer_list<QWidget *>{d->Edit_User, d->Edit_Password, d->Edit_Role})
         QCOMPARE(d->GroupBox_InterbaseParams->width() - rightOf(e), 8);
 }
 
