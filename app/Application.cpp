@@ -8,6 +8,7 @@
 TVXApplication::TVXApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(VxLayout::Text(VxLayout::ApplicationTitle));
+    vx::InstallQtTranslations();
 }
 
 void TVXApplication::ShowException(const QString &message)

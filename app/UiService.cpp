@@ -6,7 +6,10 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace vx {
 
@@ -52,10 +55,22 @@ static void box(MsgKind kind, const QString &text, const QString &title)
     ui().message(kind, text, title.isEmpty() ? defaultTitle(kind) : title);
 }
 
-void InfoBox(const QString &text, const QString &title) { box(MsgKind::Info, text, title); }
-void WarningBox(const QString &text, const QString &title) { box(MsgKind::Warning, text, title); }
-void ErrorBox(const QString &text, const QString &title) { box(MsgKind::Error, text, title); }
-void StopBox(const QString &text, const QString &title) { box(MsgKind::Stop, text, title); }
+void InfoBox(const QString &text, const QString &title)
+{
+    box(MsgKind::Info, text, title);
+}
+void WarningBox(const QString &text, const QString &title)
+{
+    box(MsgKind::Warning, text, title);
+}
+void ErrorBox(const QString &text, const QString &title)
+{
+    box(MsgKind::Error, text, title);
+}
+void StopBox(const QString &text, const QString &title)
+{
+    box(MsgKind::Stop, text, title);
+}
 
 Answer YesNoBox(const QString &text, const QString &titleText)
 {
@@ -123,16 +138,49 @@ Answer TQtUiService::question(Buttons buttons, const QString &text, const QStrin
     }
 }
 
-QString TQtUiService::openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                   const QString &filter, QString *selectedFilter)
+static QString runFileDialog(QWidget *parent, const QString &caption, const QString &dir,
+                             const QString &filter, QString *selectedFilter,
+                             const QString &defaultSuffix, bool save)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
+    QFileDialog dlg(parent, caption, dir, filter);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setDefaultSuffix(defaultSuffix);
+    dlg.setSizeGripEnabled(true);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dlg.selectNameFilter(*selectedFilter);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return QString();
+    if (selectedFilter)
+        *selectedFilter = dlg.selectedNameFilter();
+    return dlg.selectedFiles().constFirst();
+}
+
+QString TQtUiService::openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                   const QString &filter, QString *selectedFilter,
+                                   const QString &defaultSuffix)
+{
+    return runFileDialog(parent, caption, dir, filter, selectedFilter, defaultSuffix, false);
 }
 
 QString TQtUiService::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                   const QString &filter, QString *selectedFilter)
+                                   const QString &filter, QString *selectedFilter,
+                                   const QString &defaultSuffix)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+    return runFileDialog(parent, caption, dir, filter, selectedFilter, defaultSuffix, true);
+}
+
+bool InstallQtTranslations()
+{
+    static QTranslator translator;
+    static bool loaded = false;
+    if (loaded)
+        return true;
+    if (!translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    loaded = QCoreApplication::installTranslator(&translator);
+    return loaded;
 }
 
 QColor TQtUiService::chooseColor(QWidget *parent, const QColor &initial, const QString &title)
@@ -140,6 +188,9 @@ QColor TQtUiService::chooseColor(QWidget *parent, const QColor &initial, const Q
     return QColorDialog::getColor(initial, parent, title);
 }
 
-int TQtUiService::runDialog(QDialog *dialog) { return dialog->exec(); }
+int TQtUiService::runDialog(QDialog *dialog)
+{
+    return dialog->exec();
+}
 
 } // namespace vx

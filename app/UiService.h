@@ -28,11 +28,14 @@ public:
     // A question box with the given buttons and icon (the question icon unless told).
     virtual Answer question(Buttons buttons, const QString &text, const QString &title,
                             QuestionIcon icon = QuestionIcon::Question) = 0;
-    // File dialogs: empty result on cancel. selectedFilter may be null.
+    // File dialogs: empty result on cancel. selectedFilter may be null. defaultSuffix (without
+    // the dot) is appended to a typed name that has no extension.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                 const QString &filter, QString *selectedFilter) = 0;
+                                 const QString &filter, QString *selectedFilter,
+                                 const QString &defaultSuffix = QString()) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                 const QString &filter, QString *selectedFilter) = 0;
+                                 const QString &filter, QString *selectedFilter,
+                                 const QString &defaultSuffix = QString()) = 0;
     // Colour dialog: invalid colour on cancel.
     virtual QColor chooseColor(QWidget *parent, const QColor &initial, const QString &title) = 0;
     // Runs a modal dialog and returns its result (QDialog::Accepted / Rejected).
@@ -56,6 +59,10 @@ Answer YesNoBox(const QString &text, const QString &titleText);
 Answer YesNoCancelBox(const QString &text, const QString &titleText);
 Answer OkCancelBox(const QString &text, const QString &titleText);
 
+// Loads Qt's own Russian texts (standard buttons of message boxes, file and colour dialogs), so
+// that every box of the program speaks the language of its interface. False when not found.
+bool InstallQtTranslations();
+
 // The Qt implementation: QMessageBox, QFileDialog, QColorDialog, QDialog::exec.
 class TQtUiService : public TUiService
 {
@@ -64,9 +71,11 @@ public:
     Answer question(Buttons buttons, const QString &text, const QString &title,
                     QuestionIcon icon = QuestionIcon::Question) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                         const QString &filter, QString *selectedFilter) override;
+                         const QString &filter, QString *selectedFilter,
+                         const QString &defaultSuffix = QString()) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                         const QString &filter, QString *selectedFilter) override;
+                         const QString &filter, QString *selectedFilter,
+                         const QString &defaultSuffix = QString()) override;
     QColor chooseColor(QWidget *parent, const QColor &initial, const QString &title) override;
     int runDialog(QDialog *dialog) override;
 };

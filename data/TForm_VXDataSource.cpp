@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -839,10 +840,22 @@ void TForm_VXDataSource::StoreSpec()
 
 // ---------------------------------------------------------------------------- file
 
+void TForm_VXDataSource::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        if (AExitOK->isEnabled())
+            AExitOK->trigger();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TForm_VXDataSource::AOpenFileExecute()
 {
     const QString chosen = vx::ui().openFileName(this, Vxres::DataSrcOpenFileHint, fileDialogDir_,
-                                                 fileFilter_, nullptr);
+                                                 fileFilter_, nullptr, defaultExt_);
     if (chosen.isEmpty())
         return;
     const QFileInfo f(chosen);

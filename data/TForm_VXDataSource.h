@@ -157,6 +157,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Return and Enter confirm the dialog through AExitOK, as its bold OK button promises.
+    void keyPressEvent(QKeyEvent *event) override;
     void done(int result) override;
 
 private:

@@ -4,7 +4,7 @@ set -euo pipefail
 
 PKGS=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-charts-dev fonts-dejavu-core fonts-liberation2
+  qt6-base-dev qt6-charts-dev qt6-translations-l10n fonts-dejavu-core fonts-liberation2
   libbenchmark-dev libgtest-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libfreexl-dev python3-xlwt python3-xlrd

@@ -19,6 +19,7 @@ private slots:
     void questionsGetPrefixedTitles();
     void qtQuestionShowsTheIconAsked_data();
     void qtQuestionShowsTheIconAsked();
+    void qtBoxesSpeakRussian();
 };
 
 void TestUiService::boxesTakeDefaultTitles_data()
@@ -110,6 +111,18 @@ void TestUiService::qtQuestionShowsTheIconAsked()
     QCOMPARE(icon, shown);
     QCOMPARE(title, Vxres::Error);
     QCOMPARE(a, vx::Answer::Cancel);
+}
+
+// With Qt's own Russian texts loaded, the standard buttons of the boxes read in Russian.
+void TestUiService::qtBoxesSpeakRussian()
+{
+    QVERIFY(vx::InstallQtTranslations());
+    QMessageBox mb(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("?"),
+                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(mb.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
+    QCOMPARE(mb.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
+    QCOMPARE(mb.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')),
+             QStringLiteral("Отмена"));
 }
 
 QTEST_MAIN(TestUiService)

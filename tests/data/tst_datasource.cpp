@@ -278,6 +278,7 @@ void TestDataSource::sourceTypeSwitch()
     d->AOpenFile->trigger();
     QCOMPARE(ui_->fileFilters.last(), "Interbase db files (*.gdb);;Firebird db files (*.fdb);;" +
                                           Vxres::FilterAllFiles + " (*.*)");
+    QCOMPARE(ui_->fileSuffixes.last(), QStringLiteral("gdb"));
     d->RadioButton_Excel->click();
     QVERIFY(d->GroupBox_InterbaseParams->isHidden());
     QVERIFY(!d->ASetSql->isVisible());
@@ -285,6 +286,7 @@ void TestDataSource::sourceTypeSwitch()
     ui_->fileNames = {QString()};
     d->AOpenFile->trigger();
     QCOMPARE(ui_->fileFilters.last(), QStringLiteral("MS Excel files (*.xls)"));
+    QCOMPARE(ui_->fileSuffixes.last(), QStringLiteral("xls"));
     // No source type at all: OK asks for one.
     d->SetSourceIndex(-1);
     d->RadioGroup_SourceClick();
@@ -466,6 +468,12 @@ void TestDataSource::okWithTwoFieldsKeepsTheDialogOpen()
     QCOMPARE(ui_->messages[0].text, Vxres::TooFewFields);
     QVERIFY(d->result() != QDialog::Accepted);
     QCOMPARE(form().analysisFields.Count(), 1);
+    // Return asks the same of the OK command.
+    ui_->clear();
+    QTest::keyClick(d.get(), Qt::Key_Return);
+    QCOMPARE(ui_->messages.size(), 1);
+    QCOMPARE(ui_->messages[0].text, Vxres::TooFewFields);
+    QVERIFY(d->result() != QDialog::Accepted);
 }
 
 void TestDataSource::okRefusedWhenTheSourceCannotBeOpened()

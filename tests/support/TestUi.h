@@ -34,12 +34,13 @@ public:
 
     QList<Shown> messages;
     QList<Asked> questions;
-    std::deque<vx::Answer> answers;    // next answers to questions
+    std::deque<vx::Answer> answers; // next answers to questions
     vx::Answer defaultAnswer = vx::Answer::No;
-    std::deque<QString> fileNames;     // next answers to file dialogs ("" = cancel)
-    std::deque<QColor> colors;         // next answers to colour dialogs
-    QStringList fileCaptions;          // captions of the file dialogs asked
-    QStringList fileFilters;           // filters of the file dialogs asked
+    std::deque<QString> fileNames; // next answers to file dialogs ("" = cancel)
+    std::deque<QColor> colors;     // next answers to colour dialogs
+    QStringList fileCaptions;      // captions of the file dialogs asked
+    QStringList fileFilters;       // filters of the file dialogs asked
+    QStringList fileSuffixes;      // default suffixes of the file dialogs asked
     // Runs in place of a modal dialog; returns the dialog's result. Without one: Rejected.
     std::function<int(QDialog *)> dialogHandler;
     // Runs after each question is recorded (for example to check state at that moment).
@@ -63,13 +64,15 @@ public:
         return a;
     }
     QString openFileName(QWidget *, const QString &caption, const QString &, const QString &filter,
-                         QString *) override
+                         QString *, const QString &defaultSuffix = QString()) override
     {
+        fileSuffixes << defaultSuffix;
         return nextFile(caption, filter);
     }
     QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &filter,
-                         QString *) override
+                         QString *, const QString &defaultSuffix = QString()) override
     {
+        fileSuffixes << defaultSuffix;
         return nextFile(caption, filter);
     }
     QColor chooseColor(QWidget *, const QColor &, const QString &) override
