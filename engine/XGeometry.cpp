@@ -1,6 +1,7 @@
 // Geometry of a turn: the normal, the picture basis and the frame tables of all 360 frames.
-// Vectors are stored as floats; every product and sum is formed in double and stored back as a
-// float on assignment, so the tables do not depend on how the compiler keeps intermediates.
+// Vectors and scalars (running sums, lengths) are stored as floats; every product and sum is
+// formed in double and stored back as a float on each assignment, so the tables do not depend on
+// how the compiler keeps intermediates.
 #include "XCloud.h"
 #include "XStorage.h"
 
@@ -28,13 +29,13 @@ void TXCloud::GenerateNormal()
     if (n > 2)
         while (Normal[2] == 0.0f)
             Normal[2] = draw();
-    double sum = 0.0;
+    float sum = 0.0f;
     for (int j = 0; j < n; ++j)
-        sum += double(Normal[j]) * double(Normal[j]);
-    const double len = std::sqrt(sum);
+        sum = F(double(sum) + double(Normal[j]) * double(Normal[j]));
+    const float len = F(std::sqrt(double(sum)));
     if (len > 0) {
         for (int j = 0; j < n; ++j)
-            Normal[j] = F(double(Normal[j]) / len);
+            Normal[j] = F(double(Normal[j]) / double(len));
     } else {
         for (int j = 0; j < n; ++j)
             Normal[j] = j == 0 ? 1.0f : 0.0f;
@@ -69,19 +70,19 @@ void TXCloud::ComputeBasis()
         for (int i = 0; i < n; ++i)
             BasisU[i] = nv[i];
     }
-    double d = 0.0;
+    float d = 0.0f;
     for (int i = 0; i < n; ++i)
-        d += double(OrtProj2[i]) * double(BasisU[i]);
+        d = F(double(d) + double(OrtProj2[i]) * double(BasisU[i]));
     std::vector<float> &w = st_->work;
-    double sum = 0.0;
+    float sum = 0.0f;
     for (int i = 0; i < n; ++i) {
-        w[i] = F(double(OrtProj2[i]) - d * double(BasisU[i]));
-        sum += double(w[i]) * double(w[i]);
+        w[i] = F(double(OrtProj2[i]) - double(d) * double(BasisU[i]));
+        sum = F(double(sum) + double(w[i]) * double(w[i]));
     }
-    const double len = std::sqrt(sum);
-    if (len != 0.0)
+    const float len = F(std::sqrt(double(sum)));
+    if (len != 0.0f)
         for (int i = 0; i < n; ++i)
-            BasisV[i] = F(double(w[i]) / len);
+            BasisV[i] = F(double(w[i]) / double(len));
 }
 
 void TXCloud::ComputeRotationVector()
@@ -91,14 +92,14 @@ void TXCloud::ComputeRotationVector()
     const int n = ParamCount;
     const float g = F(Gamma / 180.0 * M_PI);
     const double cg = std::cos(double(g)), sg = std::sin(double(g));
-    double sum = 0.0;
+    float sum = 0.0f;
     for (int i = 0; i < n; ++i) {
         RotationVector[i] = F(cg * double(BasisU[i]) + sg * double(BasisV[i]));
-        sum += double(RotationVector[i]) * double(RotationVector[i]);
+        sum = F(double(sum) + double(RotationVector[i]) * double(RotationVector[i]));
     }
-    const double len = std::sqrt(sum);
+    const float len = F(std::sqrt(double(sum)));
     for (int i = 0; i < n; ++i)
-        RotationVector[i] = len != 0.0 ? F(double(RotationVector[i]) / len) : 0.0f;
+        RotationVector[i] = len != 0.0f ? F(double(RotationVector[i]) / double(len)) : 0.0f;
 }
 
 void TXCloud::RotateNormal(int k)

@@ -28,6 +28,87 @@ void UseNormal(TXCloud &c, std::initializer_list<double> v)
     for (double x : v)
         c.SetNormal(j++, float(x / len));
 }
+
+// The turn computed straight from the written rules: every value, vector and scalar (running
+// sums and lengths included) is a float, each product and sum is formed in double and stored
+// back as a float on assignment.
+struct RefTurn {
+    std::vector<float> normals, u, v; // [j*360+k]
+};
+
+inline float F(double x)
+{
+    return static_cast<float>(x);
+}
+
+RefTurn ReferenceTurn(const std::vector<float> &normal, int a, int b, int gamma)
+{
+    const int n = int(normal.size());
+    RefTurn t;
+    t.normals.assign(std::size_t(n) * FrameCount, 0.0f);
+    t.u = t.v = t.normals;
+    std::vector<float> fn = normal, bu(n, 0.0f), bv(n, 0.0f), p1(n), p2(n), w(n), rot(n), prev(n);
+    bool flip = false;
+    for (int k = 0; k < FrameCount; ++k) {
+        for (int i = 0; i < n; ++i) {
+            p1[i] = F((i == a ? 1.0 : 0.0) - double(fn[a]) * fn[i]);
+            p2[i] = F((i == b ? 1.0 : 0.0) - double(fn[b]) * fn[i]);
+        }
+        if (-1 < fn[a] && fn[a] < 1)
+            for (int i = 0; i < n; ++i)
+                bu[i] = F(double(p1[i]) / std::sqrt(1.0 - double(fn[a]) * fn[a]));
+        else
+            bu = fn;
+        float d = 0.0f;
+        for (int i = 0; i < n; ++i)
+            d = F(double(d) + double(p2[i]) * bu[i]);
+        float l2 = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            w[i] = F(double(p2[i]) - double(d) * bu[i]);
+            l2 = F(double(l2) + double(w[i]) * w[i]);
+        }
+        const float len = F(std::sqrt(double(l2)));
+        if (len != 0.0f)
+            for (int i = 0; i < n; ++i)
+                bv[i] = F(double(w[i]) / len);
+        if (k > 0) {
+            for (int j = 0; j < n; ++j)
+                if (j != a && j != b && ((prev[j] >= 0) != (fn[j] >= 0))) {
+                    flip = !flip;
+                    break;
+                }
+            if (flip)
+                for (float &x : gamma == 0 ? bu : bv)
+                    x = -x;
+        }
+        if (k < FrameCount - 1)
+            for (int j = 0; j < n; ++j)
+                if (j != a && j != b)
+                    prev[j] = fn[j];
+        for (int j = 0; j < n; ++j) {
+            t.normals[j * FrameCount + k] = fn[j];
+            t.u[j * FrameCount + k] = bu[j];
+            t.v[j * FrameCount + k] = bv[j];
+        }
+        if (k == 0) {
+            const float g = F(gamma / 180.0 * M_PI);
+            float r2 = 0.0f;
+            for (int i = 0; i < n; ++i) {
+                rot[i] = F(std::cos(double(g)) * bu[i] + std::sin(double(g)) * bv[i]);
+                r2 = F(double(r2) + double(rot[i]) * rot[i]);
+            }
+            const float rl = F(std::sqrt(double(r2)));
+            for (int i = 0; i < n; ++i)
+                rot[i] = rl != 0.0f ? F(double(rot[i]) / rl) : 0.0f;
+        }
+        if (k < FrameCount - 1) {
+            const float th = F(double(k + 1) * double(0.017453292f));
+            for (int i = 0; i < n; ++i)
+                fn[i] = F(std::cos(double(th)) * normal[i] + std::sin(double(th)) * rot[i]);
+        }
+    }
+    return t;
+}
 } // namespace
 
 class TestGeometry : public QObject
@@ -39,6 +120,8 @@ private slots:
     void generateNormal();
     void frameTables_data();
     void frameTables();
+    void framesFollowTheFloatRule_data();
+    void framesFollowTheFloatRule();
     void threeParametersTurnSmoothly_data();
     void threeParametersTurnSmoothly();
     void normalOnTheFirstLeadingAxis();
@@ -147,6 +230,65 @@ void TestGeometry::frameTables()
     QVERIFY(c->FrameNormals == nrm);
     QVERIFY(c->FrameU == u);
     QVERIFY(c->FrameV == v);
+}
+
+void TestGeometry::framesFollowTheFloatRule_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("ort1");
+    QTest::addColumn<int>("ort2");
+    QTest::addColumn<int>("gamma");
+    QTest::addColumn<int>("seed");
+    QTest::newRow("N=3, gamma 0") << 3 << 0 << 1 << 0 << 11;
+    QTest::newRow("N=6, axes 3 and 1, gamma 30") << 6 << 3 << 1 << 30 << 12;
+    QTest::newRow("N=17, axes 0 and 16, gamma 90") << 17 << 0 << 16 << 90 << 13;
+    QTest::newRow("N=50, axes 9 and 4, gamma 165") << 50 << 9 << 4 << 165 << 14;
+}
+
+void TestGeometry::framesFollowTheFloatRule()
+{
+    // Bit for bit what float storage with double products and sums gives, sign changes of the
+    // normal (and so the reversals of the basis) included.
+    QFETCH(int, n);
+    QFETCH(int, ort1);
+    QFETCH(int, ort2);
+    QFETCH(int, gamma);
+    QFETCH(int, seed);
+    Images im;
+    auto c = MakeCloud(im, 2, n);
+    SeedRandom(std::uint32_t(seed));
+    c->GenerateNormal();
+    // The normal as the rule draws it: components in -1000..1000, 1 and 2 redrawn while 0.
+    SeedRandom(std::uint32_t(seed));
+    std::vector<float> raw(n);
+    auto draw = [] { return float(1000 - Random() % 2001); };
+    for (float &x : raw)
+        x = draw();
+    while (raw[1] == 0)
+        raw[1] = draw();
+    while (n > 2 && raw[2] == 0)
+        raw[2] = draw();
+    float sum = 0.0f;
+    for (float x : raw)
+        sum = F(double(sum) + double(x) * x);
+    const float len = F(std::sqrt(double(sum)));
+    for (float &x : raw)
+        x = F(double(x) / len);
+    QVERIFY(c->Normal == raw);
+
+    c->SetOrt1(ort1);
+    c->SetOrt2(ort2);
+    c->Gamma = gamma;
+    c->ComputeFrames();
+    const RefTurn ref = ReferenceTurn(c->Normal, ort1, ort2, gamma);
+    for (int j = 0; j < n; ++j)
+        for (int k = 0; k < FrameCount; ++k) {
+            const int at = j * FrameCount + k;
+            const QByteArray where = QByteArray::number(j) + "," + QByteArray::number(k);
+            QVERIFY2(c->FrameNormals[at] == ref.normals[at], where);
+            QVERIFY2(c->FrameU[at] == ref.u[at], where);
+            QVERIFY2(c->FrameV[at] == ref.v[at], where);
+        }
 }
 
 void TestGeometry::threeParametersTurnSmoothly_data()
