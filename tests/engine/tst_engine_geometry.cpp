@@ -341,6 +341,13 @@ void TestGeometry::normalOnTheFirstLeadingAxis()
         c->ComputeBasis();
         QVERIFY(c->BasisU == c->FrameNormal);
     }
+    // A normal on the second leading axis leaves nothing of it in the plane: the y direction
+    // has no length and keeps what it was.
+    c->BasisV = {0.25f, -0.5f, 0.75f, 1.0f};
+    c->FrameNormal = {-1.0f, 0.0f, 0.0f, 0.0f};
+    c->ComputeBasis();
+    QVERIFY((c->BasisU == std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f}));
+    QVERIFY((c->BasisV == std::vector<float>{0.25f, -0.5f, 0.75f, 1.0f}));
 }
 
 void TestGeometry::rotationAxisFollowsGamma()
