@@ -239,6 +239,7 @@ void TXLSServer::releaseWorkbook()
     Sheets.clear();
     Sheet = 0;
     Cells = TCells();
+    Formulas.sheets.clear();
 }
 
 bool TXLSServer::StartApp()
@@ -279,7 +280,7 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
             if (bytes.size() > qsizetype(xls::kMaxWorkbookBytes))
                 bytes.clear(); // grew while being read: the check refuses it
             const xls::GuardResult check = xls::prepareWorkbook(
-                reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()));
+                reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()), &Formulas);
             if (check.ok()) {
                 const void *handle = nullptr;
                 const int rc = openImage(bytes, &handle);
@@ -294,6 +295,8 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
                     freexl_close(handle);
                 }
             }
+            if (!ok)
+                Formulas.sheets.clear();
         }
     } catch (...) {
         ok = false;
@@ -367,6 +370,28 @@ bool TXLSServer::OpenSheet(int sheetNumber)
                 if (v.type == FREEXL_CELL_NULL)
                     continue;
                 any = true;
+                r0 = std::min(r0, r);
+                r1 = std::max(r1, r);
+                c0 = std::min(c0, k);
+                c1 = std::max(c1, k);
+            }
+        }
+        // Formula cells FreeXL reads as empty, with a saved result.
+        if (std::size_t(sheetNumber - 1) < Formulas.sheets.size()) {
+            for (const auto &[key, value] : Formulas.sheets[std::size_t(sheetNumber - 1)]) {
+                const unsigned r = key / 65536u, k = key % 65536u;
+                if (r < rows && k < columns) {
+                    FreeXL_CellValue v;
+                    if (freexl_get_cell_value(Workbook, r, (unsigned short)k, &v) != FREEXL_OK)
+                        throw std::runtime_error("cell");
+                    if (v.type != FREEXL_CELL_NULL)
+                        continue; // counted above; FreeXL's value is the one read
+                }
+                if (!any) {
+                    r0 = r1 = r;
+                    c0 = c1 = k;
+                    any = true;
+                }
                 r0 = std::min(r0, r);
                 r1 = std::max(r1, r);
                 c0 = std::min(c0, k);
@@ -474,13 +499,13 @@ TXLSValue TXLSServer::ReadCell(int row, int column)
 {
     if (IsSheetOpen() && row >= 1 && column >= 1 && row <= kRowLimit && column <= kColumnLimit) {
         if (unsigned(row) > Cells.rows || unsigned(column) > Cells.columns)
-            return TXLSValue();
+            return formulaValue(row, column);
         FreeXL_CellValue v;
         if (freexl_get_cell_value(Workbook, unsigned(row - 1), (unsigned short)(column - 1), &v) ==
             FREEXL_OK) {
             switch (v.type) {
             case FREEXL_CELL_NULL:
-                return TXLSValue();
+                return formulaValue(row, column);
             case FREEXL_CELL_INT:
                 return TXLSValue::integer(v.value.int_value);
             case FREEXL_CELL_DOUBLE:
@@ -503,6 +528,31 @@ TXLSValue TXLSServer::ReadCell(int row, int column)
     }
     stop(Xlsres::ExcelReadCellError);
     return TXLSValue::integer(-1);
+}
+
+TXLSValue TXLSServer::formulaValue(int row, int column) const
+{
+    if (Sheet <= 0 || std::size_t(Sheet - 1) >= Formulas.sheets.size())
+        return TXLSValue();
+    const auto &cells = Formulas.sheets[std::size_t(Sheet - 1)];
+    const auto it = cells.find(xls::WorkbookFormulas::key(unsigned(row - 1), unsigned(column - 1)));
+    if (it == cells.end())
+        return TXLSValue();
+    const xls::FormulaResult &f = it->second;
+    switch (f.kind) {
+    case xls::FormulaResult::Kind::Number:
+        return TXLSValue::real(f.number);
+    case xls::FormulaResult::Kind::Text:
+        if (f.text.empty())
+            return TXLSValue();
+        return TXLSValue::text(QString::fromUtf16(f.text.data(), qsizetype(f.text.size())));
+    case xls::FormulaResult::Kind::Boolean:
+        return TXLSValue::integer(f.code);
+    case xls::FormulaResult::Kind::Error:
+        // FreeXL reads a BOOLERR error cell as the integer 1 (0 for the code of #NULL!).
+        return TXLSValue::integer(f.code != 0 ? 1 : 0);
+    }
+    return TXLSValue();
 }
 
 } // namespace vx

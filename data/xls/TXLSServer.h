@@ -6,6 +6,8 @@
 // through vx::showMessage with ErrorTitle; callers see only false, 0, 1 or the value -1.
 #pragma once
 
+#include "XlsGuard.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -73,7 +75,9 @@ public:
     int FirstColumn();
 
     // The value of cell (row, column), both from 1. Cells outside the sheet's stored area are
-    // empty. On failure: the message ExcelReadCellError and the integer -1.
+    // empty. A formula cell gives the result saved with the workbook: a number or a text, a
+    // boolean as the integer 1 or 0, an error as a BOOLERR error cell reads (integer); an empty
+    // text result is an empty cell. On failure: the message ExcelReadCellError and the integer -1.
     TXLSValue ReadCell(int row, int column);
 
     // Number of sheets found when a sheet was last opened.
@@ -88,6 +92,7 @@ private:
     bool usedRange(); // false (with ExcelGetUsedRangeError) when no sheet is open
     void stop(const QString &text) const;
     void releaseWorkbook();
+    TXLSValue formulaValue(int row, int column) const; // empty when no formula there
 
     // Members in the order of a spreadsheet server's state.
     bool App = false;               // the reader is started
@@ -96,8 +101,10 @@ private:
     QStringList Sheets;             // names of the open workbook's sheets
     int SheetCount = 0;
     int Sheet = 0; // 1-based number of the open sheet, 0 when none
+    // Saved results of the open workbook's formula cells (FreeXL reads them as empty).
+    xls::WorkbookFormulas Formulas;
     struct TCells {
-        unsigned rows = 0; // stored area of the sheet, from A1
+        unsigned rows = 0; // stored area of the sheet as FreeXL reads it, from A1
         unsigned columns = 0;
         int firstRow = 1; // used range
         int firstColumn = 1;

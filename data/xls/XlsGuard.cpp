@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iconv.h>
 #include <vector>
 
 namespace vx::xls {
@@ -16,10 +18,14 @@ constexpr std::size_t kDirEntrySize = 128;
 constexpr std::uint32_t kMaxRecordSize = 8224; // FreeXL's record buffer
 constexpr std::uint32_t kMaxXfRecords = 8192;  // FreeXL's XF table
 constexpr std::uint32_t kMaxFormats = 2048;    // FreeXL's date format table
+// Formula cells of a workbook whose cached results are kept (some tens of bytes each).
+constexpr std::uint64_t kMaxFormulaCells = kMaxWorkbookCells / 8;
 
 // BIFF record types FreeXL interprets.
 enum : std::uint16_t {
+    RecFormula = 0x0006,
     RecEof = 0x000A,
+    RecCodePage = 0x0042,
     RecDateMode = 0x0022,
     RecFilePass = 0x002F,
     RecContinue = 0x003C,
@@ -32,6 +38,10 @@ enum : std::uint16_t {
     RecNumber = 0x0203,
     RecLabel = 0x0204,
     RecBoolErr = 0x0205,
+    RecString = 0x0207,
+    RecArray = 0x0221,
+    RecTable = 0x0236,
+    RecShrFmla = 0x04BC,
     RecRk = 0x027E,
     RecFormat = 0x041E,
     RecBof = 0x0809,
@@ -125,8 +135,9 @@ struct StreamMap {
 class BiffWalker
 {
 public:
-    BiffWalker(unsigned char *stream, std::size_t size, bool miniStream, StreamMap *map)
-        : s_(stream), n_(size), mini_(miniStream), map_(map)
+    BiffWalker(unsigned char *stream, std::size_t size, bool miniStream, StreamMap *map,
+               WorkbookFormulas *formulas)
+        : s_(stream), n_(size), mini_(miniStream), map_(map), formulas_(formulas)
     {
     }
 
@@ -144,6 +155,14 @@ private:
     // single-byte characters, counted as one more shared string.
     void junkString(std::uint64_t at, std::uint32_t chars);
     GuardResult cell(std::uint16_t row, std::uint16_t col, bool *skip);
+    // Cached results of formula cells: the FORMULA record, and the STRING record (with its
+    // CONTINUE records) that holds a text result.
+    GuardResult formula(const unsigned char *d, std::uint32_t size);
+    void formulaString(const unsigned char *d, std::uint32_t size);
+    void formulaStringContinue(const unsigned char *d, std::uint32_t size);
+    void appendBytes(const unsigned char *d, std::uint64_t chars, bool utf16);
+    void finishString();
+    void dropPendingString();
     GuardResult numeric(std::uint16_t xf, bool isInteger, std::int64_t intValue, double value);
     FormatKind xfKind(std::uint16_t xf) const;
     // Unicode string header (flags and optional fields) at d[p]; advances p.
@@ -155,6 +174,16 @@ private:
     bool mini_;
     StreamMap *map_; // null: check only
     std::uint64_t patches_ = 0;
+    WorkbookFormulas *formulas_; // null: results are not kept
+    std::uint64_t formulaCells_ = 0;
+    std::uint16_t codePage_ = 1252;
+    // A text result whose STRING record is still to come, or whose characters continue.
+    bool stringPending_ = false;
+    bool stringOpen_ = false; // STRING read, characters missing (CONTINUE expected)
+    int stringSheet_ = -1;
+    std::uint32_t stringKey_ = 0;
+    std::uint64_t stringLeft_ = 0;
+    std::u16string stringText_;
 
     int okBof_ = -1; // -1 first BOF expected, 1 inside a substream, 0 between substreams
     int biffVersion_ = 0;
@@ -262,6 +291,8 @@ GuardResult BiffWalker::run()
     }
     if (okBof_ == -1)
         return fail(GuardVerdict::Malformed, "no BOF record");
+    if (formulas_)
+        formulas_->sheets.resize(sheets_.size());
 
     // FreeXL sizes every sheet without DIMENSION from its cells, then allocates the cells of the
     // sheet active at the end of the stream (not of that sheet): only that one may hold cells.
@@ -355,6 +386,181 @@ GuardResult BiffWalker::numeric(std::uint16_t xf, bool isInteger, std::int64_t i
     if (dateSteps_ > kMaxDateSteps)
         return fail(GuardVerdict::TooComplex, "too many date cells");
     return GuardResult{GuardVerdict::Ok, ""};
+}
+
+GuardResult BiffWalker::formula(const unsigned char *d, std::uint32_t size)
+{
+    const GuardResult ok{GuardVerdict::Ok, ""};
+    if (++formulaCells_ > kMaxFormulaCells)
+        return fail(GuardVerdict::TooComplex, "too many formula cells");
+    // FreeXL ignores FORMULA records, so a broken one costs only its own result.
+    if (size < 14 || active_ < 0 || !formulas_)
+        return ok;
+    const std::uint16_t row = u16(d);
+    const std::uint16_t col = u16(d + 2);
+    if (col >= kMaxSheetColumns)
+        return ok;
+    if (formulas_->sheets.size() <= std::size_t(active_))
+        formulas_->sheets.resize(std::size_t(active_) + 1);
+    auto &cells = formulas_->sheets[std::size_t(active_)];
+    const std::uint32_t key = WorkbookFormulas::key(row, col);
+    cells.erase(key);
+
+    // Eight bytes of result: a double, or a tagged value marked by FFFF in the last two bytes.
+    const unsigned char *r = d + 6;
+    FormulaResult v;
+    if (u16(r + 6) != 0xFFFF) {
+        v.kind = FormulaResult::Kind::Number;
+        v.number = f64(r);
+        if (!std::isfinite(v.number))
+            return ok;
+    } else {
+        switch (r[0]) {
+        case 0: // a text, in the STRING record that follows
+            stringPending_ = true;
+            stringSheet_ = active_;
+            stringKey_ = key;
+            return ok;
+        case 1:
+            v.kind = FormulaResult::Kind::Boolean;
+            v.code = r[2] != 0 ? 1 : 0;
+            break;
+        case 2:
+            v.kind = FormulaResult::Kind::Error;
+            v.code = r[2];
+            break;
+        case 3: // an empty text
+            v.kind = FormulaResult::Kind::Text;
+            break;
+        default:
+            return ok;
+        }
+    }
+    cells.emplace(key, std::move(v));
+    return ok;
+}
+
+void BiffWalker::dropPendingString()
+{
+    stringPending_ = false;
+    stringOpen_ = false;
+    stringLeft_ = 0;
+    stringText_.clear();
+}
+
+void BiffWalker::appendBytes(const unsigned char *d, std::uint64_t chars, bool utf16)
+{
+    for (std::uint64_t i = 0; i < chars; ++i)
+        stringText_.push_back(utf16 ? char16_t(u16(d + 2 * i)) : char16_t(d[i]));
+}
+
+void BiffWalker::formulaString(const unsigned char *d, std::uint32_t size)
+{
+    if (!stringPending_ || !formulas_)
+        return; // a STRING record without a formula before it
+    stringPending_ = false;
+    stringText_.clear();
+    std::uint64_t p = 2;
+    bool utf16 = false;
+    std::uint64_t extra = 0;
+    if (size < 2 || (biffVersion_ == 8 && !unicodeHeader(d, size, p, utf16, extra))) {
+        dropPendingString();
+        return;
+    }
+    stringLeft_ = u16(d);
+    const std::uint64_t available = utf16 ? (size - p) / 2 : size - p;
+    const std::uint64_t take = std::min(stringLeft_, available);
+    appendBytes(d + p, take, utf16);
+    stringLeft_ -= take;
+    if (stringLeft_ == 0)
+        finishString();
+    else
+        stringOpen_ = true; // the rest follows in CONTINUE records
+}
+
+void BiffWalker::formulaStringContinue(const unsigned char *d, std::uint32_t size)
+{
+    if (!stringOpen_)
+        return;
+    std::uint64_t p = 0;
+    bool utf16 = false;
+    if (biffVersion_ == 8) {
+        // Each continued part starts with its own character width.
+        if (size < 1) {
+            dropPendingString();
+            return;
+        }
+        utf16 = (d[0] & 0x01) != 0;
+        p = 1;
+    }
+    const std::uint64_t available = utf16 ? (size - p) / 2 : size - p;
+    const std::uint64_t take = std::min(stringLeft_, available);
+    appendBytes(d + p, take, utf16);
+    stringLeft_ -= take;
+    if (stringLeft_ == 0)
+        finishString();
+}
+
+namespace {
+
+// A BIFF5 text in the workbook's code page, as UTF-16; Latin-1 when the code page is unknown.
+std::u16string decodeCodePage(const std::u16string &bytes, std::uint16_t codePage)
+{
+    std::string in;
+    in.reserve(bytes.size());
+    for (char16_t c : bytes)
+        in.push_back(char(c & 0xFF));
+    char name[16];
+    switch (codePage) {
+    case 367:
+        std::strcpy(name, "ASCII");
+        break;
+    case 10000:
+    case 32768:
+        std::strcpy(name, "MACINTOSH");
+        break;
+    case 1200:
+    case 32769:
+        std::strcpy(name, "CP1252");
+        break;
+    default:
+        std::snprintf(name, sizeof name, "CP%u", unsigned(codePage));
+        break;
+    }
+    iconv_t cd = iconv_open("UTF-16LE", name);
+    if (cd == iconv_t(-1))
+        return bytes;
+    std::string out(in.size() * 4 + 4, '\0');
+    char *src = in.data();
+    std::size_t srcLeft = in.size();
+    char *dst = out.data();
+    std::size_t dstLeft = out.size();
+    const std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (rc == std::size_t(-1))
+        return bytes;
+    std::u16string r;
+    const std::size_t n = (out.size() - dstLeft) / 2;
+    for (std::size_t i = 0; i < n; ++i)
+        r.push_back(char16_t(u16(reinterpret_cast<const unsigned char *>(out.data()) + 2 * i)));
+    return r;
+}
+
+} // namespace
+
+void BiffWalker::finishString()
+{
+    stringOpen_ = false;
+    if (formulas_ && stringSheet_ >= 0) {
+        if (formulas_->sheets.size() <= std::size_t(stringSheet_))
+            formulas_->sheets.resize(std::size_t(stringSheet_) + 1);
+        FormulaResult v;
+        v.kind = FormulaResult::Kind::Text;
+        v.text =
+            biffVersion_ == 8 ? std::move(stringText_) : decodeCodePage(stringText_, codePage_);
+        formulas_->sheets[std::size_t(stringSheet_)][stringKey_] = std::move(v);
+    }
+    stringText_.clear();
 }
 
 GuardResult BiffWalker::sst(std::uint64_t at, const unsigned char *d, std::uint32_t size)
@@ -464,9 +670,18 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
     if (type == RecContinue) {
         if (prevType_ == RecSst)
             return sst(base + 4, d, size);
+        if (prevType_ == RecString)
+            formulaStringContinue(d, size);
         return ok;
     }
     prevType_ = type;
+    // A text result whose characters run past their records has no text to show; one whose
+    // STRING record does not follow its formula (after the formula's own records) neither.
+    if (stringOpen_)
+        dropPendingString();
+    if (stringPending_ && type != RecString && type != RecShrFmla && type != RecArray &&
+        type != RecTable)
+        dropPendingString();
 
     if (okBof_ == -1) {
         if (type != RecBof || size < 4)
@@ -505,6 +720,15 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
         return sst(base + 4, d, size);
     case RecFilePass:
         return fail(GuardVerdict::Protected, "encrypted workbook");
+    case RecCodePage:
+        if (size >= 2)
+            codePage_ = u16(d);
+        return ok;
+    case RecFormula:
+        return formula(d, size);
+    case RecString:
+        formulaString(d, size);
+        return ok;
     case RecSheet: {
         if (size < 8)
             return fail(GuardVerdict::Malformed, "short SHEET");
@@ -692,8 +916,9 @@ class CompoundFile
 {
 public:
     // With repair, texts too long for FreeXL are shortened in the image (see BiffWalker).
-    CompoundFile(unsigned char *data, std::size_t size, bool repair)
-        : f_(data), n_(size), repair_(repair)
+    CompoundFile(unsigned char *data, std::size_t size, bool repair,
+                 WorkbookFormulas *formulas = nullptr)
+        : f_(data), n_(size), repair_(repair), formulas_(formulas)
     {
     }
     GuardResult run();
@@ -710,6 +935,7 @@ private:
     unsigned char *f_;
     std::size_t n_;
     bool repair_;
+    WorkbookFormulas *formulas_;
     std::uint64_t patches_ = 0;
     std::uint32_t sectorSize_ = 512;
     std::uint32_t sectorCount_ = 0; // whole sectors after the header
@@ -908,7 +1134,7 @@ GuardResult CompoundFile::run()
             s = next;
         }
     }
-    BiffWalker walker(stream.data(), bookSize, mini, repair_ ? &map : nullptr);
+    BiffWalker walker(stream.data(), bookSize, mini, repair_ ? &map : nullptr, formulas_);
     const GuardResult r = walker.run();
     patches_ = walker.patches();
     return r;
@@ -925,17 +1151,24 @@ GuardResult checkWorkbook(const unsigned char *data, std::size_t size)
     return cf.run();
 }
 
-GuardResult prepareWorkbook(unsigned char *data, std::size_t size)
+GuardResult prepareWorkbook(unsigned char *data, std::size_t size, WorkbookFormulas *formulas)
 {
+    if (formulas)
+        formulas->sheets.clear();
     if (!data)
         return fail(GuardVerdict::TooSmall, "no data");
-    CompoundFile cf(data, size, true);
+    CompoundFile cf(data, size, true, formulas);
     const GuardResult r = cf.run();
+    if (!r.ok() && formulas)
+        formulas->sheets.clear();
     if (!r.ok() || cf.patches() == 0)
         return r;
     // The repaired image is handed to FreeXL only when it passes the check as it now is.
     CompoundFile again(data, size, false);
-    return again.run();
+    const GuardResult checked = again.run();
+    if (!checked.ok() && formulas)
+        formulas->sheets.clear();
+    return checked;
 }
 
 } // namespace vx::xls

@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vx::xls {
 
@@ -42,13 +45,34 @@ struct GuardResult {
     bool ok() const { return verdict == GuardVerdict::Ok; }
 };
 
+// The result a formula cell held when the workbook was last saved (FreeXL reads such cells as
+// empty).
+struct FormulaResult {
+    enum class Kind : std::uint8_t { Number, Text, Boolean, Error };
+    Kind kind = Kind::Number;
+    double number = 0;     // Number
+    std::uint8_t code = 0; // Boolean: 0 or 1; Error: the error code
+    std::u16string text;   // Text (empty for an empty-string result)
+};
+
+// Cached formula results of each sheet, in the order of the workbook's sheet list, by cell:
+// key = row * 65536 + column, both from 0.
+struct WorkbookFormulas {
+    std::vector<std::unordered_map<std::uint32_t, FormulaResult>> sheets;
+    static std::uint32_t key(std::uint32_t row, std::uint32_t column)
+    {
+        return row * 65536u + column;
+    }
+};
+
 // Checks a whole file image. A text longer than FreeXL can read (spread over more than two
 // records of the shared string table) makes it Malformed.
 GuardResult checkWorkbook(const unsigned char *data, std::size_t size);
 
 // Checks a whole file image that is to be opened, shortening in place every text longer than
 // FreeXL can read to the characters it can (some thousands); the image is Ok only when it then
-// passes checkWorkbook unchanged.
-GuardResult prepareWorkbook(unsigned char *data, std::size_t size);
+// passes checkWorkbook unchanged. With formulas given, also collects the cached result of every formula cell of the sheets.
+GuardResult prepareWorkbook(unsigned char *data, std::size_t size,
+                            WorkbookFormulas *formulas = nullptr);
 
 } // namespace vx::xls

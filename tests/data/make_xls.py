@@ -186,6 +186,195 @@ def grid(rows, cols, path):
     wb.save(path)
 
 
+# Formula cells. xlwt saves every formula with an empty-text result; Excel saves the value the
+# formula had. The BIFF stream is rewritten with chosen results (and the STRING record that
+# holds a text result), as Excel would have saved them.
+
+def records(biff):
+    out, p = [], 0
+    while p + 4 <= len(biff):
+        t, n = struct.unpack_from('<HH', biff, p)
+        out.append([t, bytes(biff[p + 4:p + 4 + n]), p])
+        p += 4 + n
+    return out
+
+
+def serialize(recs):
+    """Joins records again, pointing every SHEET record at its sheet's BOF where it now lies."""
+    moved, pos = {}, 0
+    for r in recs:
+        if r[2] is not None:
+            moved[r[2]] = pos
+        pos += 4 + len(r[1])
+    out = bytearray()
+    for t, d, _ in recs:
+        if t == 0x0085:
+            d = struct.pack('<I', moved[struct.unpack_from('<I', d)[0]]) + d[4:]
+        out += struct.pack('<HH', t, len(d)) + d
+    return bytes(out)
+
+
+def string_record(text, declared=None):
+    """A STRING record (BIFF8): 16-bit length, width flag, characters."""
+    try:
+        chars, flag = text.encode('latin-1'), 0
+    except UnicodeEncodeError:
+        chars, flag = text.encode('utf-16-le'), 1
+    n = len(text) if declared is None else declared
+    return [0x0207, struct.pack('<HB', n, flag) + chars, None]
+
+
+def result_bytes(kind, value=None):
+    if kind == 'num':
+        return struct.pack('<d', value)
+    code = {'str': 0, 'bool': 1, 'err': 2, 'empty': 3}[kind]
+    b = value if kind in ('bool', 'err') else 0
+    return struct.pack('<BBBBHH', code, 0, b, 0, 0, 0xFFFF)
+
+
+def with_results(biff, results, edit=None):
+    """results: {(sheet, row, column): (kind, value)}; kinds num, str, bool, err, empty, and
+    shared (a text result of a shared formula: SHRFMLA between FORMULA and STRING).
+    edit(recs, where) may change the records afterwards; where maps a cell to its FORMULA."""
+    recs, out, where, sheet = records(biff), [], {}, -1
+    for r in recs:
+        if r[0] == 0x0809:
+            sheet += 1
+        out.append(r)
+        if r[0] != 0x0006:
+            continue
+        row, col = struct.unpack_from('<HH', r[1])
+        key = (sheet - 1, row, col)
+        if key not in results:
+            continue
+        kind, value = results[key]
+        where[key] = len(out) - 1
+        d = bytearray(r[1])
+        d[6:14] = result_bytes('str' if kind == 'shared' else kind, value)
+        if kind == 'shared':
+            # The cell refers to a shared formula: PtgExp to itself, the tokens in SHRFMLA.
+            tokens = d[22:]
+            d[14:16] = struct.pack('<H', 0x0008)
+            d[20:] = struct.pack('<HBHH', 5, 0x01, row, col)
+            out.append([0x04BC, struct.pack('<HHBBBB', row, row + 1, col, col, 0, 0) +
+                        struct.pack('<H', len(tokens)) + bytes(tokens), None])
+        r[1] = bytes(d)
+        if kind in ('str', 'shared'):
+            out.append(string_record(value))
+    if edit:
+        edit(out, where)
+    return serialize(out)
+
+
+def save_biff(path, biff):
+    xlwt.CompoundDoc.XlsDoc().save(path, biff)
+
+
+def formula_book():
+    wb = book()
+    ws = wb.add_sheet('Формулы')
+    F = xlwt.Formula
+    for c, h in enumerate(['Имя', None, 'X', 'Флаг', 'Ошибка', 'Пусто']):
+        ws.write(0, c, h if h else F('"Сум"&"ма"'))
+    ws.write(1, 0, F('"Аль"&"фа"'))
+    ws.write(2, 0, 'Бета')
+    ws.write(3, 0, 'Гамма')
+    for r in range(1, 4):
+        ws.write(r, 1, F('C%d*2.5' % (r + 1)))
+        ws.write(r, 2, r)
+        ws.write(r, 3, F('C%d>1' % (r + 1)))
+        ws.write(r, 4, F('1/(C%d-1)' % (r + 1)))
+        ws.write(r, 5, F('""'))
+    # Boolean and error cells, to read formula results beside.
+    ws.write(4, 0, True)
+    ws.row(4).set_cell_error(1, 0x07)
+    ws.write(4, 2, False)
+    ws.row(4).set_cell_error(3, 0x00)
+    ws.write(5, 7, F('-C2*3.75'))
+    only = wb.add_sheet('Только формулы')
+    only.write(2, 2, F('2+5'))
+    only.write(5, 4, F('"после"&"дняя"'))
+    return wb
+
+
+FORMULA_RESULTS = {
+    (0, 0, 1): ('str', 'Сумма'),
+    (0, 1, 0): ('str', 'Альфа'),
+    (0, 1, 1): ('num', 2.5), (0, 2, 1): ('num', 5.0), (0, 3, 1): ('num', 7.5),
+    (0, 1, 3): ('bool', 0), (0, 2, 3): ('bool', 1), (0, 3, 3): ('bool', 1),
+    (0, 1, 4): ('err', 0x07), (0, 2, 4): ('num', 1e300), (0, 3, 4): ('err', 0x00),
+    (0, 1, 5): ('empty', None), (0, 2, 5): ('str', 'Total'), (0, 3, 5): ('shared', 'общая'),
+    (0, 5, 7): ('num', -3.75),
+    (1, 2, 2): ('num', 7.0),
+    (1, 5, 4): ('str', 'последняя'),
+}
+
+
+def formulas(path):
+    save_biff(path, with_results(formula_book().get_biff_data(), FORMULA_RESULTS))
+
+
+def formula_variant(edit):
+    def write(path):
+        save_biff(path, with_results(formula_book().get_biff_data(), FORMULA_RESULTS, edit))
+    return write
+
+
+def edit_short(recs, where):
+    # B2's FORMULA record ends inside its result.
+    r = recs[where[(0, 1, 1)]]
+    r[1] = r[1][:12]
+
+
+def edit_nostring(recs, where):
+    # A2's STRING record is missing: the next record is a cell.
+    del recs[where[(0, 1, 0)] + 1]
+
+
+def edit_strlong(recs, where):
+    # A2's STRING record declares more characters than it holds, and nothing continues it.
+    recs[where[(0, 1, 0)] + 1] = string_record('Альфа', declared=300)
+
+
+def edit_strcut(recs, where):
+    # A2's STRING record ends inside its length field; B1's holds only a width flag.
+    recs[where[(0, 1, 0)] + 1][1] = b'\x05'
+    recs[where[(0, 0, 1)] + 1][1] = recs[where[(0, 0, 1)] + 1][1][:3]
+
+
+def edit_continued(recs, where):
+    # A2's text runs on in a CONTINUE record, there as single-byte characters.
+    i = where[(0, 1, 0)] + 1
+    recs[i] = [0x0207, struct.pack('<HB', 10, 1) + 'Аль'.encode('utf-16-le'), None]
+    recs.insert(i + 1, [0x003C, b'\x00' + b'fa-Beta', None])
+
+
+def edit_stray(recs, where):
+    # A STRING record after a cell without a formula, and one after a number result.
+    recs.insert(where[(0, 1, 1)] + 1, string_record('чужая'))
+    first = next(i for i, r in enumerate(recs) if r[0] == 0x0204 or r[0] == 0x00FD)
+    recs.insert(first + 1, string_record('лишняя'))
+
+
+def edit_beyond(recs, where):
+    # The second sheet's DIMENSION stops before its last formula cell (FreeXL stores less).
+    sheets = [i for i, r in enumerate(recs) if r[0] == 0x0200]
+    d = bytearray(recs[sheets[1]][1])
+    d[4:8] = struct.pack('<I', 3)
+    recs[sheets[1]][1] = bytes(d)
+
+
+FORMULA_VARIANTS = {
+    'formula-short.xls': edit_short,
+    'formula-nostring.xls': edit_nostring,
+    'formula-strlong.xls': edit_strlong,
+    'formula-strcut.xls': edit_strcut,
+    'formula-continued.xls': edit_continued,
+    'formula-stray.xls': edit_stray,
+    'formula-beyond.xls': edit_beyond,
+}
+
+
 # Workbooks as users keep them: formats, styles, several sheets, many and long texts, big sheets.
 # The reader must open every one of them.
 
@@ -319,7 +508,9 @@ FIXTURES = {
     'nocells.xls': nocells,
     'ministream.xls': ministream,
     'sector4096.xls': sector4096,
+    'formulas.xls': formulas,
 }
+FIXTURES.update({name: formula_variant(edit) for name, edit in FORMULA_VARIANTS.items()})
 
 
 def main(argv):

@@ -48,6 +48,11 @@ private slots:
     void ordinaryWorkbooksOpen_data();
     void ordinaryWorkbooksOpen();
     void textsTooLongAreShortened();
+    void formulaResults_data();
+    void formulaResults();
+    void formulaCellsInUsedRange();
+    void brokenFormulaRecords_data();
+    void brokenFormulaRecords();
 
 private:
     QString fixture(const QString &name) const { return dir_.filePath(name); }
@@ -682,6 +687,173 @@ void TestXlsServer::textsTooLongAreShortened()
     }
     QCOMPARE(xls.ReadCell(47, 2).toString(), QStringLiteral("конец"));
     QVERIFY(ui.messages.isEmpty());
+}
+
+// formulas.xls (make_xls.py): sheet "Формулы" with formula cells whose saved results are texts,
+// numbers, booleans, errors and an empty text, beside BOOLERR cells in row 5; sheet "Только
+// формулы" with nothing but two formula cells, C3 and E6.
+void TestXlsServer::formulaResults_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("ruText");
+    using K = TXLSValue::Kind;
+    QTest::newRow("header cell") << 1 << 2 << int(K::Text) << "Сумма"
+                                 << "Сумма";
+    QTest::newRow("name in first column") << 2 << 1 << int(K::Text) << "Альфа"
+                                          << "Альфа";
+    QTest::newRow("real") << 2 << 2 << int(K::Real) << "2.5"
+                          << "2,5";
+    QTest::newRow("whole number") << 3 << 2 << int(K::Real) << "5"
+                                  << "5";
+    QTest::newRow("large number") << 3 << 5 << int(K::Real) << "1e+300"
+                                  << "1E+300";
+    QTest::newRow("false") << 2 << 4 << int(K::Integer) << "0"
+                           << "0";
+    QTest::newRow("true") << 3 << 4 << int(K::Integer) << "1"
+                          << "1";
+    QTest::newRow("error #DIV/0!") << 2 << 5 << int(K::Integer) << "1"
+                                   << "1";
+    QTest::newRow("error #NULL!") << 4 << 5 << int(K::Integer) << "0"
+                                  << "0";
+    QTest::newRow("empty text") << 2 << 6 << int(K::Empty) << ""
+                                << "";
+    QTest::newRow("single-byte text") << 3 << 6 << int(K::Text) << "Total"
+                                      << "Total";
+    QTest::newRow("shared formula") << 4 << 6 << int(K::Text) << "общая"
+                                    << "общая";
+    QTest::newRow("last column") << 6 << 8 << int(K::Real) << "-3.75"
+                                 << "-3,75";
+    QTest::newRow("no cell") << 5 << 5 << int(K::Empty) << ""
+                             << "";
+    QTest::newRow("number cell") << 3 << 3 << -1 << "2"
+                                 << "2";
+}
+
+void TestXlsServer::formulaResults()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, ruText);
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("formulas.xls"), 1));
+    const TXLSValue v = xls.ReadCell(row, column);
+    if (kind >= 0)
+        QCOMPARE(int(v.kind()), kind);
+    QCOMPARE(v.toString(), text);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QCOMPARE(xls.ReadCell(row, column).toString(), ruText);
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::formulaCellsInUsedRange()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("formulas.xls"), 1));
+    // Booleans and errors of formulas read as the BOOLERR cells of row 5 do.
+    QCOMPARE(xls.ReadCell(3, 4), xls.ReadCell(5, 1)); // true
+    QCOMPARE(xls.ReadCell(2, 4), xls.ReadCell(5, 3)); // false
+    QCOMPARE(xls.ReadCell(2, 5), xls.ReadCell(5, 2)); // #DIV/0!
+    QCOMPARE(xls.ReadCell(4, 5), xls.ReadCell(5, 4)); // #NULL!
+    // The formula in H6 is the last cell of the range.
+    QCOMPARE(xls.FirstRow(), 1);
+    QCOMPARE(xls.FirstColumn(), 1);
+    QCOMPARE(xls.RowCount(), 6);
+    QCOMPARE(xls.ColumnCount(), 8);
+    QVERIFY(xls.CloseWorkbook());
+
+    // A sheet of formula cells only: the range runs from C3 to E6.
+    QVERIFY(xls.OpenFile(fixture("formulas.xls"), 2));
+    QCOMPARE(xls.FirstRow(), 3);
+    QCOMPARE(xls.FirstColumn(), 3);
+    QCOMPARE(xls.RowCount(), 4);
+    QCOMPARE(xls.ColumnCount(), 3);
+    QCOMPARE(xls.ReadCell(3, 3).toString(), QStringLiteral("7"));
+    QCOMPARE(xls.ReadCell(6, 5).toString(), QStringLiteral("последняя"));
+    QVERIFY(xls.ReadCell(3, 5).isEmpty());
+    // The first sheet's results belong to the first sheet only.
+    QVERIFY(xls.ReadCell(2, 1).isEmpty());
+    QVERIFY(xls.CloseAll());
+    QVERIFY(ui.messages.isEmpty());
+}
+
+namespace {
+
+// The text of every cell of sheets 1 and 2 of a workbook, up to row 8, column 10 (each sheet
+// prefixed with its used range); or the first message shown.
+QStringList formulaSheetTexts(const QString &path)
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QStringList out;
+    for (int sheet = 1; sheet <= 2; ++sheet) {
+        if (!xls.OpenFile(path, sheet))
+            return {QStringLiteral("open failed")};
+        out << QStringLiteral("range %1 %2 %3 %4")
+                   .arg(xls.FirstRow())
+                   .arg(xls.FirstColumn())
+                   .arg(xls.RowCount())
+                   .arg(xls.ColumnCount());
+        for (int r = 1; r <= 8; ++r)
+            for (int c = 1; c <= 10; ++c)
+                out << QStringLiteral("%1 %2:%3:%4")
+                           .arg(sheet)
+                           .arg(r)
+                           .arg(c)
+                           .arg(xls.ReadCell(r, c).toString());
+        xls.CloseWorkbook();
+    }
+    xls.CloseAll();
+    if (!ui.messages.isEmpty())
+        return {ui.messages[0].text};
+    return out;
+}
+
+} // namespace
+
+void TestXlsServer::brokenFormulaRecords_data()
+{
+    // Each workbook is formulas.xls with some records changed; the cells listed read
+    // differently ("sheet row:column:text"), every other cell and the used ranges as there.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("changed");
+    QTest::newRow("FORMULA shorter than its result")
+        << "formula-short.xls" << QStringList{"1 2:2:"};
+    QTest::newRow("STRING missing") << "formula-nostring.xls" << QStringList{"1 2:1:"};
+    QTest::newRow("text longer than its STRING") << "formula-strlong.xls" << QStringList{"1 2:1:"};
+    QTest::newRow("STRING cut in its header")
+        << "formula-strcut.xls" << QStringList{"1 2:1:", "1 1:2:"};
+    QTest::newRow("text continued in CONTINUE")
+        << "formula-continued.xls" << QStringList{"1 2:1:Альfa-Beta"};
+    QTest::newRow("STRING without a text formula") << "formula-stray.xls" << QStringList{};
+    QTest::newRow("formula beyond DIMENSION") << "formula-beyond.xls" << QStringList{};
+}
+
+void TestXlsServer::brokenFormulaRecords()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, changed);
+    QVERIFY(vx::xls::checkWorkbook(reinterpret_cast<const unsigned char *>(
+                                       vxtest::readBytes(fixture(file)).constData()),
+                                   size_t(vxtest::readBytes(fixture(file)).size()))
+                .ok());
+    QStringList expected = formulaSheetTexts(fixture("formulas.xls"));
+    QCOMPARE(expected.size(), 2 * (1 + 8 * 10));
+    for (const QString &c : changed) {
+        const QString cell = c.section(QLatin1Char(':'), 0, 1) + QLatin1Char(':');
+        const auto it = std::find_if(expected.begin(), expected.end(),
+                                     [&](const QString &e) { return e.startsWith(cell); });
+        QVERIFY2(it != expected.end(), qPrintable(cell));
+        QVERIFY2(*it != c, qPrintable(c)); // the case changes what the cell reads
+        *it = c;
+    }
+    QCOMPARE(formulaSheetTexts(fixture(file)), expected);
 }
 
 QTEST_MAIN(TestXlsServer)
