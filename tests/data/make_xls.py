@@ -364,6 +364,46 @@ def edit_beyond(recs, where):
     recs[sheets[1]][1] = bytes(d)
 
 
+def biff5_formulas(path):
+    # A BIFF5 workbook (Excel 5/95) in code page 1251: a text, a number and formula cells with
+    # a text, a number and a boolean result.
+    def rec(t, d):
+        return struct.pack('<HH', t, len(d)) + d
+
+    def formula(row, col, result, text=None):
+        tokens = b'\x1e\x01\x00'  # PtgInt 1
+        out = rec(0x0006, struct.pack('<HHH', row, col, 15) + result +
+                  struct.pack('<HIH', 0, 0, len(tokens)) + tokens)
+        if text is not None:
+            b = text.encode('cp1251')
+            out += rec(0x0207, struct.pack('<H', len(b)) + b)
+        return out
+
+    def label(row, col, text):
+        b = text.encode('cp1251')
+        return rec(0x0204, struct.pack('<HHHH', row, col, 15, len(b)) + b)
+
+    xf = b''.join(rec(0x00E0, struct.pack('<HH', 0, 0) + b'\0' * 12) for _ in range(16))
+    name = 'Лист1'.encode('cp1251')
+
+    def globals_(sheet_pos):
+        return (rec(0x0809, struct.pack('<HHHH', 0x0500, 0x0005, 0, 1995)) +
+                rec(0x0042, struct.pack('<H', 1251)) + xf +
+                rec(0x0085, struct.pack('<IHB', sheet_pos, 0, len(name)) + name) +
+                rec(0x000A, b''))
+
+    sheet = (rec(0x0809, struct.pack('<HHHH', 0x0500, 0x0010, 0, 1995)) +
+             rec(0x0200, struct.pack('<HHHHH', 0, 3, 0, 2, 0)) +
+             label(0, 0, 'Имя') + label(0, 1, 'Значение') +
+             formula(1, 0, result_bytes('str'), 'Сумма') +
+             rec(0x0203, struct.pack('<HHHd', 1, 1, 15, 2.5)) +
+             formula(2, 0, result_bytes('bool', 1)) +
+             formula(2, 1, result_bytes('num', -0.5)) +
+             rec(0x000A, b''))
+    biff = globals_(len(globals_(0))) + sheet
+    save_biff(path, biff)
+
+
 FORMULA_VARIANTS = {
     'formula-short.xls': edit_short,
     'formula-nostring.xls': edit_nostring,
@@ -509,6 +549,7 @@ FIXTURES = {
     'ministream.xls': ministream,
     'sector4096.xls': sector4096,
     'formulas.xls': formulas,
+    'biff5.xls': biff5_formulas,
 }
 FIXTURES.update({name: formula_variant(edit) for name, edit in FORMULA_VARIANTS.items()})
 

@@ -52,6 +52,7 @@ private slots:
     void formulaResults();
     void formulaCellsInUsedRange();
     void brokenFormulaRecords_data();
+    void biff5FormulaResults();
     void brokenFormulaRecords();
 
 private:
@@ -854,6 +855,23 @@ void TestXlsServer::brokenFormulaRecords()
         *it = c;
     }
     QCOMPARE(formulaSheetTexts(fixture(file)), expected);
+}
+
+void TestXlsServer::biff5FormulaResults()
+{
+    // An Excel 5/95 workbook in code page 1251: texts of cells and of formulas alike.
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("biff5.xls"), 1));
+    QCOMPARE(xls.ReadCell(1, 1).toString(), QStringLiteral("Имя"));
+    QCOMPARE(xls.ReadCell(2, 1).kind(), TXLSValue::Kind::Text);
+    QCOMPARE(xls.ReadCell(2, 1).toString(), QStringLiteral("Сумма"));
+    QCOMPARE(xls.ReadCell(2, 2).toString(), QStringLiteral("2.5"));
+    QCOMPARE(xls.ReadCell(3, 1), TXLSValue::integer(1));
+    QCOMPARE(xls.ReadCell(3, 2), TXLSValue::real(-0.5));
+    QCOMPARE(xls.RowCount(), 3);
+    QCOMPARE(xls.ColumnCount(), 2);
+    QVERIFY(ui.messages.isEmpty());
 }
 
 QTEST_MAIN(TestXlsServer)
