@@ -518,12 +518,18 @@ void TestRotation::keyHandler()
 void TestRotation::keyHandlerRespectsStates()
 {
     Window t;
-    // While turning the step commands are disabled and Ctrl+Page Up does nothing.
+    // While turning the step commands are disabled and Ctrl+Page Up does nothing. The timer
+    // runs, but its ticks are held: a key delivered to the window runs the event loop, and a
+    // tick on a slow machine would move the frame as well.
     t.w.AGoStop->trigger();
     const int f = t.c().Frame;
-    t.key(Qt::Key_PageUp, Qt::ControlModifier);
-    QCOMPARE(t.c().Frame, f);
-    t.w.AGoStop->trigger();
+    {
+        const QSignalBlocker heldTicks(t.w.Timer1);
+        t.key(Qt::Key_PageUp, Qt::ControlModifier);
+        QVERIFY(t.w.rotating && t.w.Timer1->isActive());
+        QCOMPARE(t.c().Frame, f);
+        t.w.AGoStop->trigger();
+    }
 
     // With the focus on the go/stop tool button Ctrl+Space is left to the button.
     QWidget *button = t.w.ToolBarMain->widgetForAction(t.w.AGoStop);
