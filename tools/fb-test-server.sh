@@ -31,7 +31,8 @@ server_up() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
 start_service() {
   if ! server_up; then
     $SUDO service firebird3.0 start >/dev/null
-    for _ in $(seq 1 50); do
+    # A loaded machine may take a while to bring the server up.
+    for _ in $(seq 1 600); do
       server_up && break
       sleep 0.1
     done

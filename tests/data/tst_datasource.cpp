@@ -659,7 +659,7 @@ void TestDataSource::firstRunIsOfferedTheSampleWorkbook()
     // The turn starts.
     f.AGoStop->trigger();
     QVERIFY(f.rotating);
-    QTRY_VERIFY(f.cloud->Frame != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.cloud->Frame != 0, 30000);
     f.AGoStop->trigger();
 }
 

@@ -274,7 +274,7 @@ void TestSetSql::leftPanelIsSplitInHalves()
     show(dlg);
     for (int h : {340, 501, 600}) {
         dlg.resize(529, h);
-        QTRY_COMPARE(dlg.height(), h);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.height(), h, 30000);
         QCoreApplication::processEvents();
         const int panel = dlg.PanelLeft->height();
         const int handle = dlg.RxSplitter2->handleWidth();

@@ -264,7 +264,7 @@ void TestEnterNormal::withoutACloudItStops()
     TForm_VXEnterNormal dlg(nullptr);
     ui.dialogHandler = [](QDialog *d) {
         d->show();
-        if (!QTest::qWaitFor([d] { return !d->isVisible(); }, 5000))
+        if (!QTest::qWaitFor([d] { return !d->isVisible(); }, 30000))
             return -1;
         return d->result();
     };

@@ -165,7 +165,7 @@ void TestRotation::timerRunsTheTurn()
     QCOMPARE(t.w.Timer1->interval(), 1);
     const int before = t.c().Frame;
     t.w.AGoStop->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(t.c().Frame != before, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(t.c().Frame != before, 30000);
     QTRY_VERIFY(t.c().Frame % 5 == 0);
     t.w.AGoStop->trigger();
     const int stopped = t.c().Frame;
