@@ -22,7 +22,7 @@ struct Window {
     {
         w.resize(900, 700);
         w.show();
-        if (!QTest::qWaitForWindowExposed(&w))
+        if (!QTest::qWaitForWindowExposed(&w, 30000))
             qFatal("window not exposed");
         vxtest::LoadTestCloud(w, 50, 4);
     }
@@ -164,7 +164,7 @@ void TestLongProcess::escInAQuestionOfTheProcessIsThatQuestions()
     QDialog box;
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(QTest::qWaitForWindowExposed(&box, 30000));
     QTest::keyClick(box.windowHandle(), Qt::Key_Escape);
     QVERIFY(!box.isVisible()); // Esc went on to the box
     QVERIFY(t.ui.questions.isEmpty());

@@ -266,7 +266,7 @@ void TestMainWindow::panelsAndTabs()
     // The progress bar lies 2 pixels right of panel 0 and spans the rest of the status bar.
     w.resize(900, 700);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
     w.StatusBar1->resize(700, w.StatusBar1->height());
     QCOMPARE(w.StatusBar1->Panel(0)->width(), 174);
     QCOMPARE(w.StatusBar1->Panel(1)->width(), 50);

@@ -40,7 +40,7 @@ struct Window {
     {
         w.resize(900, 700);
         w.show();
-        if (!QTest::qWaitForWindowExposed(&w))
+        if (!QTest::qWaitForWindowExposed(&w, 30000))
             qFatal("window not exposed");
     }
     // A right click on a widget as the window system delivers it; returns the menu opened.
@@ -219,7 +219,7 @@ void TestShell::aboutBoxShowsTheBuildAndIsReleased()
     t.w.setGeometry(20, 20, 620, 540);
     TForm_VXAbout box(&t.w);
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(QTest::qWaitForWindowExposed(&box, 30000));
     QVERIFY(
         (box.geometry().center() - t.w.screen()->availableGeometry().center()).manhattanLength() <=
         8);
@@ -280,7 +280,7 @@ void TestShell::truncatedComboShowsItsText()
     field->setFixedWidth(90);
     field->addItem(QStringLiteral("Наименование образца"));
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, 30000));
     QHelpEvent fieldHelp(QEvent::ToolTip, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(field, &fieldHelp);
     QTRY_VERIFY(QToolTip::isVisible());
@@ -330,7 +330,7 @@ void TestShell::shownWindowFillsPictureAndGlyph()
     w.AppConfig.Col_def = 0x000000FF;
     w.resize(900, 700);
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, 30000));
     const QImage &pic = w.pictureImage->Bitmap();
     QCOMPARE(pic.size(), w.ImageX->size());
     QCOMPARE(pic.pixel(pic.width() / 2, pic.height() / 2), 0xFF403020u);

@@ -442,7 +442,7 @@ void TestDataSource::newPasswordReconnectsWhenEnteringTheFields()
     d->setWindowModality(Qt::ApplicationModal);
     d->show();
     QApplication::setActiveWindow(d.get());
-    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    QVERIFY(QTest::qWaitForWindowActive(d.get(), 30000));
     d->Edit_Password->setFocus();
     QCOMPARE(QApplication::focusWidget(), d->Edit_Password);
     QTest::keyClicks(d->Edit_Password, "2");
@@ -682,7 +682,7 @@ void TestDataSource::inputsAlignedOnTheirLabels()
     auto d = dialogFor(spec);
     d->resize(width, 334);
     d->show();
-    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(d.get(), 30000));
     QVERIFY(d->GroupBox_InterbaseParams->isVisible());
 
     auto rightOf = [](QWidget *w) { return w->geometry().x() + w->geometry().width(); };

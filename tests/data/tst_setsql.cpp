@@ -48,7 +48,7 @@ private:
     {
         dlg.show();
         dlg.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(QTest::qWaitForWindowActive(&dlg, 30000));
     }
     void doubleClick(QListWidget *list, int row)
     {

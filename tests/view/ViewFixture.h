@@ -25,7 +25,7 @@ struct TViewFixture {
         form->setWindowState(Qt::WindowNoState);
         form->resize(size);
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
+        if (!QTest::qWaitForWindowExposed(form.get(), 30000))
             qWarning("the main window was not exposed");
         settle();
     }

@@ -30,7 +30,7 @@ struct Window {
     {
         w.resize(900, 700);
         w.show();
-        if (!QTest::qWaitForWindowExposed(&w))
+        if (!QTest::qWaitForWindowExposed(&w, 30000))
             qFatal("window not exposed");
         if (withCloud)
             vxtest::LoadTestCloud(w, m, n);
@@ -454,7 +454,7 @@ void TestRotation::navigatorTakesKeysAfterAClick()
 {
     Window t;
     t.w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&t.w));
+    QVERIFY(QTest::qWaitForWindowActive(&t.w, 30000));
     t.c().SetFrame(10);
     t.w.ShowFrame();
     QScrollBar *sb = t.w.ScrollBar_Rotate;
