@@ -55,14 +55,6 @@ inline bool writeWorkbook(const QString &path, const QJsonArray &rows, int r0 = 
     return runPython({writeXlsScript(), path}, QJsonDocument(spec).toJson(), error);
 }
 
-// A header row P1..Pcols and rows of numbers.
-inline bool writeGridWorkbook(const QString &path, int rows, int cols, QString *error = nullptr)
-{
-    return runPython({writeXlsScript(), QStringLiteral("--grid"), QString::number(rows),
-                      QString::number(cols), path},
-                     QByteArray(), error);
-}
-
 // The program's data module and its main window (the module made first becomes dm1), shown on
 // the offscreen platform.
 struct TImportWindow {

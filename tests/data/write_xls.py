@@ -3,7 +3,7 @@
 
     write_xls.py FILE          the sheet as JSON on stdin: {"row": r0, "col": c0, "rows": [[...]]}
                                cells: null (empty), a number, a text, or {"date": "YYYY-MM-DD"}
-    write_xls.py --grid ROWS COLS FILE    a header row P1..PCOLS, then ROWS rows of numbers
+    (the numeric grid of the benchmarks is make_xls.py --grid)
 """
 import datetime
 import json
@@ -30,24 +30,7 @@ def sheet(spec, path):
     wb.save(path)
 
 
-def grid(rows, cols, path):
-    wb = xlwt.Workbook(encoding='utf-8')
-    ws = wb.add_sheet('Grid')
-    for c in range(cols):
-        ws.write(0, c, 'P%d' % (c + 1))
-    for r in range(1, rows + 1):
-        row = ws.row(r)
-        for c in range(cols):
-            row.write(c, (r * 31 + c * 17) % 1000 + 0.25)
-        if r % 1000 == 0:
-            ws.flush_row_data()
-    wb.save(path)
-
-
 def main(argv):
-    if len(argv) == 5 and argv[1] == '--grid':
-        grid(int(argv[2]), int(argv[3]), argv[4])
-        return 0
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2
