@@ -151,8 +151,8 @@ public:
     std::array<std::uint8_t, FrameCount> Projected{};
     std::array<std::uint8_t, FrameCount> BmpReady{};
     std::vector<float> ParamMax, ParamMin, ParamMid;
-    float RangeMax = 0.0f;
-    float RangeLow = 0.0f;
+    float RangeMax = 0.0f; // the largest maximum of the parameters
+    float RangeLow = 0.0f; // the smallest minimum of the parameters
     float Scale = 0.0f;
 
     // ---- Drawing state ----

@@ -40,12 +40,14 @@ void TXCloud::ComputeRanges()
         ParamMax[j] = mx;
         ParamMin[j] = mn;
     }
+    // The common range of all parameters: from the smallest minimum to the largest maximum,
+    // so that the scale fits every parameter and "no spread" means every value is equal.
     RangeMax = ParamMax[0];
     RangeLow = ParamMin[0];
     for (int j = 0; j < ParamCount; ++j) {
         if (ParamMax[j] > RangeMax)
             RangeMax = ParamMax[j];
-        if (ParamMin[j] > RangeLow)
+        if (ParamMin[j] < RangeLow)
             RangeLow = ParamMin[j];
         ParamMid[j] = static_cast<float>((double(ParamMax[j]) + double(ParamMin[j])) * 0.5);
     }

@@ -2,6 +2,7 @@
 #include "EngineFixture.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 using namespace vx;
@@ -72,6 +73,7 @@ class TestFrames : public QObject
     Q_OBJECT
 
 private slots:
+    void rangesAndScale_data();
     void rangesAndScale();
     void rangesUseRanksOfRankedParameters();
     void calcArea_data();
@@ -90,34 +92,57 @@ private slots:
     void changesThatClearBitmaps();
 };
 
+void TestFrames::rangesAndScale_data()
+{
+    // Values of parameter 0 and parameter 1 (three objects each) and the ranges they give.
+    QTest::addColumn<QList<float>>("a");
+    QTest::addColumn<QList<float>>("b");
+    QTest::addColumn<float>("rangeMax");
+    QTest::addColumn<float>("rangeLow");
+    QTest::addColumn<float>("scale"); // at zoom 1.5 in a 190-pixel area
+    // The larger minimum (1000) as the low end would give r = 1 and a scale that throws the
+    // first parameter's 0..1 far off the picture.
+    QTest::newRow("minima differ") << QList<float>{0.0f, 1.0f, 0.5f}
+                                   << QList<float>{1000.0f, 1001.0f, 1000.25f} << 1001.0f << 0.0f
+                                   << float(190.0 / 1001.0 * 1.5);
+    QTest::newRow("larger minimum first") << QList<float>{1000.0f, 1001.0f, 1000.25f}
+                                          << QList<float>{0.0f, 1.0f, 0.5f} << 1001.0f << 0.0f
+                                          << float(190.0 / 1001.0 * 1.5);
+    QTest::newRow("negative values") << QList<float>{-5.0f, -1.0f, -2.0f}
+                                     << QList<float>{2.0f, 3.0f, 2.5f} << 3.0f << -5.0f
+                                     << float(190.0 / 8.0 * 1.5);
+    // Each parameter constant, but not equal to each other: that is spread.
+    QTest::newRow("constant parameters") << QList<float>{3.0f, 3.0f, 3.0f}
+                                         << QList<float>{7.0f, 7.0f, 7.0f} << 7.0f << 3.0f
+                                         << float(190.0 / 4.0 * 1.5);
+    // Every value equal: data without spread, the scale before zoom is 1.
+    QTest::newRow("every value equal") << QList<float>{7.0f, 7.0f, 7.0f}
+                                       << QList<float>{7.0f, 7.0f, 7.0f} << 7.0f << 7.0f << 1.5f;
+}
+
 void TestFrames::rangesAndScale()
 {
+    QFETCH(QList<float>, a);
+    QFETCH(QList<float>, b);
+    QFETCH(float, rangeMax);
+    QFETCH(float, rangeLow);
+    QFETCH(float, scale);
     Images im;
     auto c = MakeCloud(im, 3, 2);
-    const float a[] = {0.0f, 1.0f, 0.5f}, b[] = {1000.0f, 1001.0f, 1000.25f};
     for (int i = 0; i < 3; ++i) {
         c->SetValue(i, 0, a[i]);
         c->SetValue(i, 1, b[i]);
     }
     c->ComputeRanges();
-    QCOMPARE(c->RangeMax, 1001.0f);
-    QCOMPARE(c->RangeLow, 1000.0f);
-    QCOMPARE(c->ParamMid[0], 0.5f);
-    QCOMPARE(c->ParamMid[1], 1000.5f);
-    // r = 1: the smaller area side in pixels per data unit, times the zoom.
+    QCOMPARE(c->RangeMax, rangeMax);
+    QCOMPARE(c->RangeLow, rangeLow);
+    QCOMPARE(c->ParamMid[0], (*std::max_element(a.begin(), a.end()) +
+                              *std::min_element(a.begin(), a.end())) * 0.5f);
+    // The smaller area side in pixels per data unit, times the zoom; true only on a change.
     c->Zoom = 1.5f;
     QVERIFY(c->ComputeScale());
-    QCOMPARE(c->Scale, 190.0f * 1.5f);
+    QCOMPARE(c->Scale, scale);
     QVERIFY(!c->ComputeScale());
-
-    // Data without spread: the scale before zoom is 1.
-    for (int i = 0; i < 3; ++i) {
-        c->SetValue(i, 0, 7.0f);
-        c->SetValue(i, 1, 7.0f);
-    }
-    c->ComputeRanges();
-    c->ComputeScale();
-    QCOMPARE(c->Scale, 1.5f);
 }
 
 void TestFrames::rangesUseRanksOfRankedParameters()
