@@ -172,15 +172,22 @@ QString TQtUiService::saveFileName(QWidget *parent, const QString &caption, cons
 
 bool InstallQtTranslations()
 {
-    static QTranslator translator;
-    static bool loaded = false;
-    if (loaded)
-        return true;
-    if (!translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    // The translator belongs to the application object and goes with it.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
         return false;
-    loaded = QCoreApplication::installTranslator(&translator);
-    return loaded;
+    const QString name = QStringLiteral("vxQtTranslator");
+    if (app->findChild<QTranslator *>(name, Qt::FindDirectChildrenOnly))
+        return true;
+    auto *translator = new QTranslator(app);
+    translator->setObjectName(name);
+    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
 }
 
 QColor TQtUiService::chooseColor(QWidget *parent, const QColor &initial, const QString &title)

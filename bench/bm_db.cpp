@@ -1,5 +1,6 @@
 // Reading a query result through the data module against the Firebird's own client (isql-fb)
 // on the same embedded database: R rows of 10 DOUBLE PRECISION columns.
+#include "BenchApp.h"
 #include "data/Tdm1.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -29,10 +31,15 @@ double peakRssBytes()
 class TBenchDb
 {
 public:
+    // Made on first use; its folder and file go before the application object does.
     static TBenchDb &get()
     {
-        static TBenchDb db;
-        return db;
+        static std::unique_ptr<TBenchDb> db;
+        if (!db) {
+            db.reset(new TBenchDb);
+            vxbench::AtAppExit([] { db.reset(); });
+        }
+        return *db;
     }
     QString file() const { return file_; }
     QString table(int rows)

@@ -2,6 +2,7 @@
 // parameters, every frame projected and memorised, point size 2, picture 1280 x 1024, glyph and
 // normal chart shown. BM_ShowFramePainted also repaints the picture and the glyph widgets, the
 // whole cost of a timer tick on screen.
+#include "BenchApp.h"
 #include "support/WindowCloud.h"
 
 #include "app/TForm_VXMain.h"
@@ -25,6 +26,8 @@ struct ShellFixture {
 ShellFixture &fixture(int m)
 {
     static ShellFixture f;
+    static const bool released = (vxbench::AtAppExit([] { f.w.reset(); }), true);
+    (void)released;
     if (f.m == m && f.w)
         return f;
     f.w.reset();
