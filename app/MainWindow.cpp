@@ -10,7 +10,7 @@
 #include "StatusPanels.h"
 #include "UiService.h"
 #include "Vxres.h"
-#include "data/Tdm1.h"
+#include "data/db/Tdm1.h"
 #include "view/NormalChart.h"
 #include "view/PictureView.h"
 #include "view/SpinEdit.h"

@@ -10,6 +10,7 @@
 #include "app/AppConfig.h"
 #include "view/ViewRules.h"
 #include "data/DataSourceSpec.h"
+#include "data/import/FieldKind.h"
 #include "data/xls/TXLSServer.h"
 #include "engine/ListPlus.h"
 
@@ -310,9 +311,9 @@ public:
     QToolButton *SpeedButton_Gamma[12] = {}; // direction buttons on Panel_AngleButtons, tags 0..11
     QButtonGroup *AngleButtonGroup = nullptr;
     QListWidget *CheckListBox_Ranking = nullptr; // one checkable item per parameter
-    // Kind code of the source field of each parameter of the cloud, as the import records it
-    // (Part of the field lists: -1 unusable ... 5 fixed-point). Empty: kinds unknown.
-    QList<int> paramKinds;
+    // Kind of the source field of each parameter of the cloud, as the import records it.
+    // Empty: kinds unknown.
+    QList<vx::TFieldKind> paramKinds;
     bool SwitchingMode = false; // AFlatMode is showing and hiding panels
 
     // Creates the controls of the view groups and the direction buttons and wires the view
@@ -419,7 +420,7 @@ public:
     //  data/DataSourceCommands.cpp)
     std::unique_ptr<vx::TXLSServer> xlsServer = std::make_unique<vx::TXLSServer>();
     vx::TListPlus<int> analysisFields; // source field indexes of the parameters, ascending
-    vx::TListPlus<int> fieldKinds;     // kind code of every field of the source
+    vx::TFieldKinds fieldKinds;        // kind of every field of the source
     QStringList tableNames;            // tables of the connected database (SQL dialog)
     TDataSourceSpec DataSourceSpec;    // the current data source
 

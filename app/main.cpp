@@ -2,7 +2,7 @@
 #include "app/Application.h"
 #include "app/TForm_VXMain.h"
 #include "app/UiService.h"
-#include "data/Tdm1.h"
+#include "data/db/Tdm1.h"
 
 #include <exception>
 

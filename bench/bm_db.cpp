@@ -1,7 +1,7 @@
 // Reading a query result through the data module against the Firebird's own client (isql-fb)
 // on the same embedded database: R rows of 10 DOUBLE PRECISION columns.
 #include "BenchApp.h"
-#include "data/Tdm1.h"
+#include "data/db/Tdm1.h"
 
 #include <QDir>
 #include <QFile>

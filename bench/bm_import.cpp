@@ -10,7 +10,7 @@
 
 #include "app/TForm_VXMain.h"
 #include "data/TForm_VXDataSource.h"
-#include "data/Tdm1.h"
+#include "data/db/Tdm1.h"
 #include "data/db/FbClient.h"
 #include "engine/XCloud.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/UiService.h"
 #include "data/TForm_VXDataSource.h"
-#include "data/Tdm1.h"
+#include "data/db/Tdm1.h"
 
 #include <exception>
 

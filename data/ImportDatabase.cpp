@@ -10,9 +10,9 @@
 #include "app/StatusPanels.h"
 #include "app/UiService.h"
 #include "data/ImportSteps.h"
-#include "data/ImportTextCodes.h"
-#include "data/ImportValues.h"
-#include "data/Tdm1.h"
+#include "data/import/ImportTextCodes.h"
+#include "data/import/ImportValues.h"
+#include "data/db/Tdm1.h"
 
 #include "engine/XCloud.h"
 
@@ -25,9 +25,6 @@ using vx::import::pollInterval;
 using vx::import::showPhase;
 
 namespace {
-
-// Kinds of fields (fieldKinds).
-constexpr int KindText = 3;
 
 // A text parameter during one load: its list of distinct texts and, per record, the entry of
 // the record's text.
@@ -73,18 +70,19 @@ bool TForm_VXMain::ReadDatabaseData()
     ClearRankingList();
 
     // The field and the kind of every parameter.
-    std::vector<int> fields(static_cast<size_t>(n)), kinds(static_cast<size_t>(n));
+    std::vector<int> fields(static_cast<size_t>(n));
+    std::vector<vx::TFieldKind> kinds(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) {
         const int f = *analysisFields.Get(j);
         fields[size_t(j)] = f;
-        kinds[size_t(j)] = f < fieldKinds.Count() ? *fieldKinds.Get(f) : q.Fields(f).Kind();
+        kinds[size_t(j)] = f < fieldKinds.size() ? fieldKinds[f] : q.Fields(f).Kind();
     }
 
     // 4. One list per text parameter, in parameter order.
     const QCollator collator = vx::CaseInsensitiveCollator();
     std::vector<TTextParam> texts;
     for (int j = 0; j < n; ++j)
-        if (kinds[size_t(j)] == KindText)
+        if (kinds[size_t(j)] == vx::TFieldKind::Text)
             texts.push_back(
                 {j, fields[size_t(j)], std::make_unique<vx::TTextCodeList>(collator), {}});
     const int recordsHint = q.RecordCount();
@@ -138,8 +136,9 @@ bool TForm_VXMain::ReadDatabaseData()
         const int d = std::max(0, int(DataSourceSpec.MainFieldIndex));
         int usable = 0;
         for (int x = 0; x < q.FieldCount(); ++x) {
-            const int kind = x < fieldKinds.Count() ? *fieldKinds.Get(x) : q.Fields(x).Kind();
-            if (kind == -1)
+            const vx::TFieldKind kind =
+                x < fieldKinds.size() ? fieldKinds[x] : q.Fields(x).Kind();
+            if (kind == vx::TFieldKind::Unusable)
                 continue;
             if (usable++ == d) {
                 nameField = x;
@@ -159,8 +158,8 @@ bool TForm_VXMain::ReadDatabaseData()
     for (q.First(); !q.Eof() && i < m; q.Next(), ++i) {
         for (int j = 0; j < n; ++j) {
             const TIBField f = q.Fields(fields[size_t(j)]);
-            const int kind = kinds[size_t(j)];
-            if (kind == KindText) {
+            const vx::TFieldKind kind = kinds[size_t(j)];
+            if (kind == vx::TFieldKind::Text) {
                 const TTextParam &t = texts[size_t(textOf[size_t(j)])];
                 const int code = t.list->Code(t.entries[size_t(i)]);
                 c.SetValue(i, j, float(code));
@@ -170,15 +169,15 @@ bool TForm_VXMain::ReadDatabaseData()
             float v = 0.0f;
             if (!f.IsNull()) {
                 switch (kind) {
-                case 0:
-                case 1:
+                case vx::TFieldKind::ShortInteger:
+                case vx::TFieldKind::Integer:
                     v = float(f.AsInteger());
                     break;
-                case 2:
+                case vx::TFieldKind::DateTime:
                     v = vx::WholeDays(f.AsDateTime());
                     break;
-                case 4:
-                case 5:
+                case vx::TFieldKind::Float:
+                case vx::TFieldKind::Decimal:
                     v = float(f.AsFloat());
                     break;
                 default:
@@ -201,12 +200,13 @@ bool TForm_VXMain::ReadDatabaseData()
     process.SetProgressMax(n);
     showPhase(*this, process, Vxres::RankingProcess);
     for (int j = 0; j < n; ++j) {
-        const int kind = kinds[size_t(j)];
-        if (kind != KindText)
+        const vx::TFieldKind kind = kinds[size_t(j)];
+        const bool text = kind == vx::TFieldKind::Text;
+        if (!text)
             c.RankParam(j);
-        AddRankingItem(c.ParamNames[j], kind != KindText);
+        AddRankingItem(c.ParamNames[j], !text);
         paramKinds.append(kind); // the defaults that ARankDef brings back
-        if (kind == 1 || kind == 2 || kind == KindText)
+        if (vx::rankedByDefault(kind))
             c.SetRanked(j, 1);
         if (process.Poll()) {
             FreeCloud();

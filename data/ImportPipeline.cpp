@@ -7,8 +7,8 @@
 #include "app/StatusPanels.h"
 #include "app/UiService.h"
 #include "data/ImportSteps.h"
-#include "data/ImportValues.h"
-#include "data/Tdm1.h"
+#include "data/import/ImportValues.h"
+#include "data/db/Tdm1.h"
 #include "data/xls/TXLSServer.h"
 
 #include "engine/XCloud.h"

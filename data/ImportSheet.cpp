@@ -25,14 +25,14 @@ namespace {
 
 // The column that names the objects: the m-th usable field (counted from 1) of fieldKinds, or
 // the first column of the used range.
-int nameColumn(int mainFieldIndex, const vx::TListPlus<int> &kinds, int c0)
+int nameColumn(int mainFieldIndex, const vx::TFieldKinds &kinds, int c0)
 {
     const int m = mainFieldIndex;
-    if (m <= 0 || m > kinds.Count())
+    if (m <= 0 || m > kinds.size())
         return c0;
     int usable = 0;
-    for (int j = 0; j < kinds.Count(); ++j) {
-        if (*kinds.Get(j) == -1)
+    for (int j = 0; j < kinds.size(); ++j) {
+        if (kinds[j] == vx::TFieldKind::Unusable)
             continue;
         if (++usable == m)
             return c0 + j + 1;

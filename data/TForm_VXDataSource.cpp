@@ -3,9 +3,10 @@
 
 #include "Vxres.h"
 #include "app/FieldLists.h"
+#include "data/import/FieldKind.h"
 #include "app/UiService.h"
 #include "data/TForm_VXSetSql.h"
-#include "data/Tdm1.h"
+#include "data/db/Tdm1.h"
 #include "data/xls/TXLSServer.h"
 #include "engine/Messages.h"
 
@@ -459,16 +460,16 @@ void TForm_VXDataSource::Setup(int mode, const QString &fileName, const QString 
     TListing listing(listing_);
     for (int i = 0; i < CheckListBox_Fields->count(); ++i)
         checkList_->SetChecked(i, false);
-    const vx::TListPlus<int> &kinds = *links_.fieldKinds;
+    const vx::TFieldKinds &kinds = *links_.fieldKinds;
     const QStringList parts = selFieldIndexes.split(QLatin1Char(';'));
     int k = 0; // next fieldKinds entry to count
     int p = 0; // check-list position of entry k
     for (int e = 0; e + 1 < parts.size(); ++e) {
         const int x = Tdm1::ParseIntChecked(parts[e]);
-        if (x < 0 || x >= kinds.Count())
+        if (x < 0 || x >= kinds.size())
             continue;
         for (; k < x; ++k)
-            if (*kinds.Get(k) != -1)
+            if (kinds[k] != vx::TFieldKind::Unusable)
                 ++p;
         if (p >= CheckListBox_Fields->count())
             break;
@@ -640,7 +641,7 @@ void TForm_VXDataSource::AConnectExecute()
                 Connected(name);
             return;
         }
-        if (q.Active() && !Silent && links_.fieldKinds->Count() == q.FieldCount()) {
+        if (q.Active() && !Silent && links_.fieldKinds->size() == q.FieldCount()) {
             Connected(name);
             return;
         }
@@ -800,12 +801,12 @@ void TForm_VXDataSource::AExitOKExecute()
     if (links_.ort2Index)
         *links_.ort2Index = 1;
     vx::TListPlus<int> &fields = *links_.analysisFields;
-    const vx::TListPlus<int> &kinds = *links_.fieldKinds;
+    const vx::TFieldKinds &kinds = *links_.fieldKinds;
     fields.Clear();
-    const int count = type == SourceInterBase ? q.FieldCount() : kinds.Count();
+    const int count = type == SourceInterBase ? q.FieldCount() : int(kinds.size());
     int p = 0;
     for (int x = 0; x < count; ++x) {
-        if (x >= kinds.Count() || *kinds.Get(x) == -1)
+        if (x >= kinds.size() || kinds[x] == vx::TFieldKind::Unusable)
             continue;
         if (p < CheckListBox_Fields->count() && checkList_->Checked(p))
             fields.Add(new int(x));

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "data/DataSourceSpec.h"
+#include "data/import/FieldKind.h"
 #include "engine/ListPlus.h"
 
 #include <QDialog>
@@ -40,7 +41,7 @@ class TFieldCheckList;
 struct TDataSourceLinks {
     Tdm1 *dm = nullptr;
     vx::TXLSServer *xlsServer = nullptr;
-    vx::TListPlus<int> *fieldKinds = nullptr;
+    vx::TFieldKinds *fieldKinds = nullptr;
     vx::TListPlus<int> *analysisFields = nullptr;
     QStringList *tableNames = nullptr;
     TDataSourceSpec *spec = nullptr;

@@ -3,7 +3,7 @@
 // editor, and accepts the text only when the database can run it.
 #pragma once
 
-#include "data/Tdm1.h"
+#include "data/db/Tdm1.h"
 
 #include <QDialog>
 

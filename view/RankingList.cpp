@@ -21,12 +21,6 @@ bool enabled(const QListWidgetItem *item)
     return item->flags().testFlag(Qt::ItemIsEnabled);
 }
 
-// Field kinds whose parameters are ranked by default: integers, dates and times, texts.
-bool rankedByDefault(int kind)
-{
-    return kind == 1 || kind == 2 || kind == 3;
-}
-
 } // namespace
 
 void TForm_VXMain::ClearRankingList()
@@ -127,7 +121,7 @@ void TForm_VXMain::ARankDefExecute()
         QListWidgetItem *item = CheckListBox_Ranking->item(j);
         if (!enabled(item))
             continue;
-        const bool rank = j < paramKinds.size() && rankedByDefault(paramKinds[j]);
+        const bool rank = j < paramKinds.size() && vx::rankedByDefault(paramKinds[j]);
         item->setCheckState(rank ? Qt::Checked : Qt::Unchecked);
     }
     if (copyMarks(CheckListBox_Ranking, *cloud))

@@ -2,7 +2,7 @@
 // database made by the test), shown in a real QComboBox and QListWidget.
 #include "app/FieldLists.h"
 #include "data/DbTestUtil.h"
-#include "data/Tdm1.h"
+#include "data/db/Tdm1.h"
 #include "data/XlsTestUtil.h"
 #include "data/xls/TXLSServer.h"
 #include "support/TestUi.h"
@@ -12,15 +12,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using vx::TListPlus;
-
 namespace {
 
-QList<int> kinds(const TListPlus<int> &list)
+// The kinds as the codes kept in files.
+QList<int> kinds(const vx::TFieldKinds &list)
 {
     QList<int> r;
-    for (int i = 0; i < list.Count(); ++i)
-        r << *list.Get(i);
+    for (vx::TFieldKind k : list)
+        r << vx::fieldKindCode(k);
     return r;
 }
 
@@ -54,18 +53,18 @@ struct Lists {
     QListWidget list;
     vx::TComboBoxNameBox names{&box};
     vx::TListWidgetCheckList checkList{&list};
-    TListPlus<int> fieldKinds;
+    vx::TFieldKinds fieldKinds;
 
     void prefill()
     {
         box.addItem("old");
         checkList.Add("old");
-        fieldKinds.Add(new int(7));
+        fieldKinds.append(vx::TFieldKind::Decimal);
     }
     bool untouched() const
     {
         return items(box) == QStringList{"old"} && items(list) == QStringList{"old"} &&
-               kinds(fieldKinds) == QList<int>{7};
+               kinds(fieldKinds) == QList<int>{5};
     }
 };
 
@@ -230,7 +229,7 @@ void TestFieldLists::kindOfType()
 {
     QFETCH(QString, type);
     QFETCH(int, kind);
-    QCOMPARE(vx::fieldKindOfType(type), kind);
+    QCOMPARE(vx::fieldKindCode(vx::fieldKindOfType(type)), kind);
     QCOMPARE(vx::isTextFieldType(type), kind == 3);
 }
 

@@ -549,7 +549,7 @@ void TestDataSource::cancelReconnectsThePreviousDatabase()
         // The other database is really open while the dialog is.
         [&] {
             QCOMPARE(w_->dm.IBDatabase1.DatabaseName(), db2_);
-            QCOMPARE(f.fieldKinds.Count(), 5);
+            QCOMPARE(f.fieldKinds.size(), 5);
         }();
         d->reject();
         return d->result();
@@ -558,7 +558,7 @@ void TestDataSource::cancelReconnectsThePreviousDatabase()
     QCOMPARE(w_->dm.IBDatabase1.DatabaseName(), db1_);
     QVERIFY(w_->dm.IBQ_Data.Active());
     QCOMPARE(w_->dm.IBQ_Data.SQL(), QStringLiteral("select NAME, A, B, C from ZETA"));
-    QCOMPARE(f.fieldKinds.Count(), 4);
+    QCOMPARE(f.fieldKinds.size(), 4);
     QCOMPARE(f.analysisFields.Count(), 3);
     QVERIFY(f.cloud);
     QVERIFY(ui_->messages.isEmpty());

@@ -3,7 +3,7 @@
 #include "support/TestUi.h"
 
 #include "Vxres.h"
-#include "data/Tdm1.h"
+#include "data/db/Tdm1.h"
 
 #include <QtTest>
 #include <cmath>
@@ -333,10 +333,10 @@ void TestDm1::fieldTypesNamesAndKinds()
     // The index is the position among the fields, also after the array column.
     QCOMPARE(dm.IBQ_Data.Fields(found).Index(), found);
     QCOMPARE(dm.IBQ_Data.Fields(found).TypeName(), typeName);
-    QCOMPARE(dm.IBQ_Data.Fields(found).Kind(), kind);
+    QCOMPARE(vx::fieldKindCode(dm.IBQ_Data.Fields(found).Kind()), kind);
     // Prepared only, the fields are described too.
     dm.IBQ_Data.Close();
-    QCOMPARE(dm.IBQ_Data.Fields(found).Kind(), kind);
+    QCOMPARE(vx::fieldKindCode(dm.IBQ_Data.Fields(found).Kind()), kind);
 }
 
 void TestDm1::fieldReadings_data()
@@ -399,7 +399,7 @@ void TestDm1::fieldReadings()
         QCOMPARE(f.AsString(), text);
     QCOMPARE(f.AsInteger(), integer);
     QCOMPARE(f.AsFloat(), real);
-    if (f.Kind() == 2)
+    if (f.Kind() == vx::TFieldKind::DateTime)
         QCOMPARE(f.AsDateTime(), real);
 }
 

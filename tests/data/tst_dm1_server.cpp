@@ -3,7 +3,7 @@
 #include "support/TestUi.h"
 
 #include "Vxres.h"
-#include "data/Tdm1.h"
+#include "data/db/Tdm1.h"
 
 #include <QtTest>
 #include <arpa/inet.h>

@@ -254,8 +254,8 @@ void TestImport::sheetNameColumn()
     };
     f.ASetDataSource->trigger();
     QVERIFY(f.cloud);
-    QCOMPARE(f.fieldKinds.Count(), 6);
-    QCOMPARE(*f.fieldKinds.Get(0), -1);
+    QCOMPARE(f.fieldKinds.size(), 6);
+    QCOMPARE(f.fieldKinds[0], vx::TFieldKind::Unusable);
     QCOMPARE(f.cloud->ParamNames, (QStringList{"D", "E", "F"}));
     // The name box index decides the name column at the next load.
     f.DataSourceSpec.MainFieldIndex = nameIndex;
@@ -594,7 +594,7 @@ void TestImport::databaseTwoTextFieldsAndNulls()
     QVERIFY(loadThroughDialog(*w_, *ui_,
                               databaseSpec(db_, "select NAME, TS, S, N, B from KINDS", "1;2;3;")));
     QVERIFY(f.cloud);
-    QCOMPARE(*f.fieldKinds.Get(4), -1);
+    QCOMPARE(f.fieldKinds[4], vx::TFieldKind::Unusable);
     vx::TXCloud &c = *f.cloud;
     QCOMPARE(c.ParamCount, 3);
     // The time of day is dropped: 18:00 and 23:59:59 of 1 January 2004 store 37987.

@@ -1,7 +1,7 @@
 // Values of the import: numbers written in the user's locale, whole day numbers, and the codes
 // of database texts (case-insensitive under the locale's collation, first spelling kept).
-#include "data/ImportTextCodes.h"
-#include "data/ImportValues.h"
+#include "data/import/ImportTextCodes.h"
+#include "data/import/ImportValues.h"
 
 #include <QLocale>
 #include <QtTest>

@@ -484,7 +484,8 @@ void TestViewControls::rankDefaultsFollowTheFieldKinds()
     for (int j = 0; j < 6; ++j)
         QCOMPARE(c->GetRanked(j), std::uint8_t(0));
     // Integers, dates and texts are ranked; floating point and decimals are not.
-    w.paramKinds = {1, 4, 3, 2, 5, 1};
+    using K = vx::TFieldKind;
+    w.paramKinds = {K::Integer, K::Float, K::Text, K::DateTime, K::Decimal, K::Integer};
     w.ARankDef->trigger();
     const QList<int> expected = {1, 0, 1, 1, 0, 1};
     for (int j = 0; j < 6; ++j) {

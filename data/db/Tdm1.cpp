@@ -1,7 +1,8 @@
-#include "data/Tdm1.h"
+#include "data/db/Tdm1.h"
 
 #include "Vxres.h"
-#include "data/ImportValues.h"
+#include "data/import/FieldKind.h"
+#include "data/import/ImportValues.h"
 #include "engine/Messages.h"
 
 #include <QCollator>
@@ -97,70 +98,12 @@ void TIBTransaction::Rollback()
 
 QString TIBField::TypeName() const
 {
-    using vx::db::TColType;
-    switch (r_->info(col_).type) {
-    case TColType::Varchar:
-    case TColType::Char:
-        return QStringLiteral("String");
-    case TColType::Smallint:
-        return QStringLiteral("Smallint");
-    case TColType::Integer:
-        return QStringLiteral("Integer");
-    case TColType::Bigint:
-        return QStringLiteral("Largeint");
-    case TColType::Float:
-    case TColType::Double:
-        return QStringLiteral("Float");
-    case TColType::Numeric16:
-        return QStringLiteral("Decimal");
-    case TColType::Numeric32:
-    case TColType::Numeric64:
-        return -r_->info(col_).scale <= 4 ? QStringLiteral("Decimal") : QStringLiteral("Float");
-    case TColType::Date:
-        return QStringLiteral("Date");
-    case TColType::Time:
-        return QStringLiteral("Time");
-    case TColType::Timestamp:
-        return QStringLiteral("DateTime");
-    case TColType::Boolean:
-        return QStringLiteral("Boolean");
-    case TColType::Blob:
-    case TColType::Other:
-        break;
-    }
-    return QString();
+    return vx::fieldTypeOfColumn(r_->info(col_)).name;
 }
 
-int TIBField::Kind() const
+vx::TFieldKind TIBField::Kind() const
 {
-    using vx::db::TColType;
-    switch (r_->info(col_).type) {
-    case TColType::Varchar:
-    case TColType::Char:
-        return 3;
-    case TColType::Smallint:
-    case TColType::Bigint:
-    case TColType::Boolean:
-        return 0;
-    case TColType::Integer:
-        return 1;
-    case TColType::Float:
-    case TColType::Double:
-        return 4;
-    case TColType::Numeric16:
-        return 5;
-    case TColType::Numeric32:
-    case TColType::Numeric64:
-        return -r_->info(col_).scale <= 4 ? 5 : 4;
-    case TColType::Date:
-    case TColType::Time:
-    case TColType::Timestamp:
-        return 2;
-    case TColType::Blob:
-    case TColType::Other:
-        break;
-    }
-    return -1;
+    return vx::fieldTypeOfColumn(r_->info(col_)).kind;
 }
 
 // --- TIBQuery ---

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "data/db/FbClient.h"
+#include "data/import/FieldKind.h"
 
 #include <QString>
 #include <QStringList>
@@ -85,9 +86,8 @@ public:
     // "String", "Smallint", "Integer", "Largeint", "Float", "Decimal", "Date", "Time",
     // "DateTime", "Boolean"; "" for BLOBs.
     QString TypeName() const;
-    // The field kind code: -1 unusable, 0 short integer, 1 integer, 2 date/time, 3 text,
-    // 4 floating point, 5 fixed-point decimal.
-    int Kind() const;
+    // The field's kind (how the import reads it).
+    vx::TFieldKind Kind() const;
 
     bool IsNull() const { return row_ < 0 || r_->isNull(row_, col_); }
     // Readings of the current record; a NULL (or no current record) gives "" and 0.

@@ -3,7 +3,7 @@
 // Equality under the collation is found through a tree ordered by the collation itself (no two
 // entries compare equal, so equal texts meet the same node); the spellings already met are
 // remembered exactly, so a repeated text costs one hash lookup and no comparison.
-#include "data/ImportTextCodes.h"
+#include "data/import/ImportTextCodes.h"
 
 #include <QLocale>
 

@@ -1,5 +1,5 @@
 // Conversions of source values into the numbers a cloud stores.
-#include "data/ImportValues.h"
+#include "data/import/ImportValues.h"
 
 #include "Vxres.h"
 
