@@ -5,7 +5,7 @@
 // Kinds: see FieldKind.h. Indexes kept by the program (DataSourceSpec, analysisFields, project
 // files) are positions in these lists:
 // - database: fieldKinds[j] is field j of the data query; the name box and the check list hold
-//   the usable fields (kind != -1) in the same order;
+//   the usable fields (kind not Unusable) in the same order;
 // - sheet: column 0 is the first column of the used range, a name candidate only; fieldKinds[j]
 //   is column j + 1; the name box holds column 0 and then the usable columns, the check list the
 //   usable columns.
