@@ -24,6 +24,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
@@ -229,6 +230,17 @@ void TForm_VXMain::changeEvent(QEvent *event)
 bool TForm_VXMain::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // A control of this window that would take a command's shortcut as its own key (the
+        // undo, cut and select-all of an edit) gives it up unless it has a use for it; the
+        // override stays refused and the command runs.
+        if (watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (w->window() == this && IsProgramShortcut(key) && !ControlOwnsKey(w, key))
+                return true;
+        }
+        break;
     case QEvent::KeyPress:
         // The window's own key handling sees every key before the focused control.
         if (watched->isWindowType() && watched == windowHandle())

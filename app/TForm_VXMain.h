@@ -272,6 +272,12 @@ public:
     void FillNormalChart();
     // The key handler of the window (sees keys before the focused control); true: consumed.
     bool FormKeyDown(QKeyEvent *event);
+    // Whether the key is the shortcut of one of the window's commands.
+    bool IsProgramShortcut(const QKeyEvent *event) const;
+    // Whether a control has its own use for a key that is also a command's shortcut: a
+    // free-text field keeps undo, cut and select-all (a read-only one its select-all and copy);
+    // every other control of the window, the spin edits included, leaves it to the command.
+    static bool ControlOwnsKey(const QWidget *control, const QKeyEvent *event);
 
     void AGoStopExecute();
     void APrevFrameExecute();

@@ -16,9 +16,11 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 
@@ -370,6 +372,38 @@ void TForm_VXMain::ScrollBar_RotateEndScroll()
 
 // ---------------------------------------------------------------------------- keys
 
+bool TForm_VXMain::IsProgramShortcut(const QKeyEvent *event) const
+{
+    const QKeySequence pressed(event->keyCombination());
+    for (const QAction *a : actions())
+        for (const QKeySequence &k : a->shortcuts())
+            if (k == pressed)
+                return true;
+    return false;
+}
+
+bool TForm_VXMain::ControlOwnsKey(const QWidget *control, const QKeyEvent *event)
+{
+    if (!control)
+        return false;
+    // Edits that hold digits have no use for undo, cut, select-all or typed signs.
+    if (qobject_cast<const QAbstractSpinBox *>(control) ||
+        qobject_cast<const QAbstractSpinBox *>(control->parentWidget()))
+        return false;
+    bool readOnly = false;
+    if (const auto *e = qobject_cast<const QLineEdit *>(control))
+        readOnly = e->isReadOnly();
+    else if (const auto *t = qobject_cast<const QTextEdit *>(control))
+        readOnly = t->isReadOnly();
+    else if (const auto *t = qobject_cast<const QPlainTextEdit *>(control))
+        readOnly = t->isReadOnly();
+    else
+        return false;
+    // A free-text field keeps its editing keys; a read-only one its selection and copy.
+    return !readOnly || event->matches(QKeySequence::SelectAll) ||
+           event->matches(QKeySequence::Copy);
+}
+
 bool TForm_VXMain::FormKeyDown(QKeyEvent *event)
 {
     if (busy)
@@ -377,26 +411,31 @@ bool TForm_VXMain::FormKeyDown(QKeyEvent *event)
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool ctrl = mods & Qt::ControlModifier;
     const bool keypad = mods & Qt::KeypadModifier;
+    QWidget *focus = QApplication::focusWidget();
+    // The keys of the program's commands are consumed whether or not the command can run now:
+    // a key of the program never also reaches the focused control.
     switch (event->key()) {
     case Qt::Key_Space:
-        if (ctrl && cloud && AGoStop->isEnabled() &&
-            QApplication::focusWidget() != ToolBarMain->widgetForAction(AGoStop)) {
+        if (!ctrl)
+            break;
+        // The go/stop button takes the space itself (pressing it runs the command).
+        if (focus == ToolBarMain->widgetForAction(AGoStop))
+            return false;
+        if (cloud && AGoStop->isEnabled())
             AGoStop->trigger();
-            return true;
-        }
-        break;
+        return true;
     case Qt::Key_PageUp:
-        if (ctrl && APrevFrame->isEnabled()) {
+        if (!ctrl)
+            break;
+        if (APrevFrame->isEnabled())
             APrevFrame->trigger();
-            return true;
-        }
-        break;
+        return true;
     case Qt::Key_PageDown:
-        if (ctrl && ANextFrame->isEnabled()) {
+        if (!ctrl)
+            break;
+        if (ANextFrame->isEnabled())
             ANextFrame->trigger();
-            return true;
-        }
-        break;
+        return true;
     case Qt::Key_Plus:
         if (keypad) {
             AZoomIn->trigger();
@@ -412,5 +451,9 @@ bool TForm_VXMain::FormKeyDown(QKeyEvent *event)
     default:
         break;
     }
+    // A shortcut of a command that cannot run now (a disabled action) comes here as a plain
+    // key press: it is dropped unless the focused control has its own use for it.
+    if (IsProgramShortcut(event) && !ControlOwnsKey(focus, event))
+        return true;
     return false;
 }

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTimer>
@@ -48,6 +49,33 @@ QString angleText(int frame)
     return QStringLiteral("Угол поворота: %1").arg(frame);
 }
 
+// What a key could change in a control: an edit's text, selection, cursor and undo history, a
+// slider's value (the navigator's against the frame it must show), a list's check marks,
+// current row and selection.
+QString controlState(QWidget *w, int frame)
+{
+    if (auto *spin = qobject_cast<TSpinEdit *>(w))
+        w = spin->lineEdit();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return QStringLiteral("%1|%2|%3|%4|%5")
+            .arg(e->text(), e->selectedText())
+            .arg(e->selectionStart())
+            .arg(e->cursorPosition())
+            .arg(e->isUndoAvailable());
+    if (auto *s = qobject_cast<QAbstractSlider *>(w))
+        return QString::number(s->objectName() == QLatin1String("ScrollBar_Rotate")
+                                   ? s->value() - frame
+                                   : s->value());
+    if (auto *l = qobject_cast<QListWidget *>(w)) {
+        QString st = QString::number(l->currentRow());
+        for (int i = 0; i < l->count(); ++i)
+            st += QStringLiteral("|%1%2").arg(int(l->item(i)->checkState())).arg(
+                l->item(i)->isSelected());
+        return st;
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestRotation : public QObject
@@ -74,6 +102,8 @@ private slots:
     void navigatorVisibility();
     void keyHandler();
     void keyHandlerRespectsStates();
+    void programKeysWinOverTheFocusedControl_data();
+    void programKeysWinOverTheFocusedControl();
     void commandsDoNothingWhileBusy();
 };
 
@@ -547,6 +577,103 @@ void TestRotation::keyHandlerRespectsStates()
     QVERIFY(!t.w.FormKeyDown(&next));
     QCOMPARE(t.c().Frame, f);
     t.w.busy = false;
+}
+
+void TestRotation::programKeysWinOverTheFocusedControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("turning");
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("mods");
+    QTest::addColumn<int>("frameStep"); // expected change of the frame
+    QTest::addColumn<bool>("axisToggled");
+    QTest::addColumn<bool>("rotatingAfter");
+    const int ctrl = int(Qt::ControlModifier);
+    // The interval edit's own undo, cut and select-all lose to the step and axis commands.
+    QTest::newRow("Ctrl+Z in the interval edit")
+        << "SpinEdit_RotateInterval" << false << false << int(Qt::Key_Z) << ctrl << -1 << false
+        << false;
+    QTest::newRow("Ctrl+X in the interval edit")
+        << "SpinEdit_RotateInterval" << false << false << int(Qt::Key_X) << ctrl << 1 << false
+        << false;
+    QTest::newRow("Ctrl+A in the interval edit")
+        << "SpinEdit_RotateInterval" << false << false << int(Qt::Key_A) << ctrl << 0 << true
+        << false;
+    QTest::newRow("Ctrl+A in the zoom edit")
+        << "SpinEdit_Zoom" << false << false << int(Qt::Key_A) << ctrl << 0 << true << false;
+    QTest::newRow("Ctrl+Space in the interval edit")
+        << "SpinEdit_RotateInterval" << false << false << int(Qt::Key_Space) << ctrl << 0
+        << false << true;
+    // While turning the step commands are disabled: the keys do nothing, in the edit too.
+    QTest::newRow("Ctrl+Z in the interval edit while turning")
+        << "SpinEdit_RotateInterval" << true << false << int(Qt::Key_Z) << ctrl << 0 << false
+        << true;
+    QTest::newRow("Ctrl+Page Up on the navigator while turning")
+        << "ScrollBar_Rotate" << true << false << int(Qt::Key_PageUp) << ctrl << 0 << false
+        << true;
+    QTest::newRow("Ctrl+Page Down on the navigator while turning")
+        << "ScrollBar_Rotate" << true << false << int(Qt::Key_PageDown) << ctrl << 0 << false
+        << true;
+    QTest::newRow("Ctrl+Page Down on the navigator")
+        << "ScrollBar_Rotate" << false << false << int(Qt::Key_PageDown) << ctrl << 1 << false
+        << false;
+    // In flat mode Ctrl+Space does nothing, and the space does not tick the ranking item.
+    QTest::newRow("Ctrl+Space on the ranking list in flat mode")
+        << "CheckListBox_Ranking" << false << true << int(Qt::Key_Space) << ctrl << 0 << false
+        << false;
+    QTest::newRow("Ctrl+Page Up on the ranking list in flat mode")
+        << "CheckListBox_Ranking" << false << true << int(Qt::Key_PageUp) << ctrl << 0 << false
+        << false;
+}
+
+void TestRotation::programKeysWinOverTheFocusedControl()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, turning);
+    QFETCH(bool, flat);
+    QFETCH(int, key);
+    QFETCH(int, mods);
+    QFETCH(int, frameStep);
+    QFETCH(bool, axisToggled);
+    QFETCH(bool, rotatingAfter);
+    Window t;
+    t.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&t.w, 30000));
+    if (flat)
+        t.w.AFlatMode->trigger();
+    QWidget *target = t.w.findChild<QWidget *>(control);
+    QVERIFY(target);
+    t.c().SetFrame(100);
+    t.w.ShowFrame();
+    // Something to undo and select in the edits, a current item in the list.
+    if (auto *spin = qobject_cast<TSpinEdit *>(target)) {
+        spin->setFocus();
+        if (!spin->lineEdit()->isReadOnly()) {
+            spin->lineEdit()->selectAll();
+            QTest::keyClicks(spin->lineEdit(), QStringLiteral("25"));
+        }
+        spin->lineEdit()->setCursorPosition(1);
+    } else if (auto *list = qobject_cast<QListWidget *>(target)) {
+        list->setCurrentRow(1);
+        list->setFocus();
+    } else {
+        target->setFocus();
+    }
+    QTRY_VERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
+    if (turning)
+        t.w.AGoStop->trigger();
+    QCOMPARE(t.w.rotating, turning);
+    const QString before = controlState(target, t.c().Frame);
+    const bool axis = t.w.AShowAxis->isChecked();
+    // The timer's ticks are held: on a slow machine a tick would move the frame as well.
+    const QSignalBlocker heldTicks(t.w.Timer1);
+    t.key(Qt::Key(key), Qt::KeyboardModifiers(mods));
+    QCOMPARE(t.c().Frame, (100 + frameStep + 360) % 360);
+    QCOMPARE(t.w.AShowAxis->isChecked(), axis != axisToggled);
+    QCOMPARE(t.w.rotating, rotatingAfter);
+    // The key was the program's: the focused control did not also take it.
+    QCOMPARE(controlState(target, t.c().Frame), before);
 }
 
 void TestRotation::commandsDoNothingWhileBusy()
