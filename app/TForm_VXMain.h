@@ -7,7 +7,7 @@
 // Each subsystem keeps its members in its own section below.
 #pragma once
 
-#include "app/AppConfig.h"
+#include "project/AppConfig.h"
 #include "view/ViewRules.h"
 #include "data/DataSourceSpec.h"
 #include "data/import/FieldKind.h"

@@ -134,4 +134,36 @@ VXRES(DataSrcExcelFilter, "MS Excel files (*.xls)");
 VXRES(DataSrcGdbFilter, "Interbase db files (*.gdb)");
 VXRES(DataSrcFdbFilter, "Firebird db files (*.fdb)");
 
+// --- Projects and settings ---
+// Project file
+VXRES(NoDataToSave, "Нет данных для сохранения");
+VXRES(NoConnectDB, "Нет связи с базой данных");
+VXRES(CouldNotSaveProjFile, "Не могу записать проект в файл");
+VXRES(CouldNotOpenProjFile, "Не могу открыть файл проекта");
+VXRES(OpenProjError, "Ошибка при открытии проекта");
+VXRES(NoParam, "Отсутствует значение параметра");
+VXRES(ParamSrcType, "Тип источника");
+VXRES(SaveProjTitle, "VX - Сохранение проекта");
+VXRES(OpenProjTitle, "VX - Открытие проекта");
+VXRES(ProjFilter, "Файл проекта VX (*.vx2)");
+// Project lifecycle
+VXRES(NewProj, "Новый проект");
+VXRES(SaveProjectRequest, "Сохранить текущий проект?");
+VXRES(PressCancelToResumeProj, "\"Отмена\" - продолжение работы с текущим проектом");
+VXRES(CreateNewProjRequestTitle, "Создание нового проекта");
+VXRES(OpenProjRequestTitle, "Открытие проекта");
+VXRES(EndOfWorkRequestTitle, "Завершение работы");
+VXRES(EndOfWorkRequest, "Выйти из программы?");
+VXRES(PressCancelToResume, "\"Отмена\" - продолжение работы");
+// Settings store
+VXRES(ReadRegConfigError, "Ошибка при чтении конфигурационной информации из системного реестра");
+VXRES(WriteRegConfigError, "Ошибка при записи конфигурационной информации в системный реестр");
+VXRES(ReadRegDataSrcError,
+      "Ошибка при чтении информации об источнике данных из системного реестра");
+VXRES(WriteRegDataSrcError, "Ошибка при записи информации об источнике данных в системный реестр");
+VXRES(WrongValueType, "Значение \"%1\" имеет неверный тип: '%2'");
+VXRES(SettingsAccessError, "Нет доступа к файлу настроек %1");
+VXRES(SettingsFormatError, "Неверный формат файла настроек %1");
+VXRES(PasswordNotProtected, "Пароль не сохранён: %1");
+
 } // namespace Vxres

@@ -1,6 +1,5 @@
-// Program settings: one field per value of the settings key, with its default.
-// Reading and writing the settings store comes with the settings module; until then the
-// program runs on these defaults.
+// Program settings: one field per value of the settings group Config, with its default
+// (SettingsStore.h reads and writes them).
 #pragma once
 
 #include "engine/XUtil.h"
