@@ -149,6 +149,7 @@ bool TXCloud::allocate()
             s.groupId[i] = -1;
             s.color[i] = PointColor;
         }
+        s.objectsChanged();
         s.names.resize(M);
         s.named.assign(M, false);
         Listed.assign(M, 0);
@@ -385,8 +386,10 @@ std::uint8_t TXPoint::Selected() const
 
 void TXPoint::SetSelected(std::uint8_t selected)
 {
-    if (cloud_)
+    if (cloud_) {
         cloud_->st_->selected[static_cast<std::size_t>(index_)] = selected ? 1 : 0;
+        cloud_->st_->objectsChanged();
+    }
 }
 
 TColor TXPoint::Color() const
@@ -396,8 +399,10 @@ TColor TXPoint::Color() const
 
 void TXPoint::SetColor(TColor color)
 {
-    if (cloud_)
+    if (cloud_) {
         cloud_->st_->color[static_cast<std::size_t>(index_)] = color;
+        cloud_->st_->objectsChanged();
+    }
 }
 
 float TXPoint::Value(int j) const

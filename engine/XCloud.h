@@ -171,6 +171,10 @@ public:
     // ---- Counters (for tests and diagnostics) ----
     long long ProjectionCount = 0; // ProjectFrame calls
     long long PaintCount = 0;      // PaintFrame and PaintFlat calls
+    long long MaskPaintCount = 0;  // of them, painted through the occupancy mask
+    // Paints every frame in the exact order of the objects even where the order cannot be seen
+    // (tests compare the faster paths with it).
+    bool ForceExactOrder = false;
 
     // ---- Bounds-tested accessors (bad index: ShowEngineError, no effect, 0 / null) ----
     void SetValue(int i, int j, float value);
@@ -241,9 +245,11 @@ public:
     // ---- Ranking ----
     void RankParam(int j);
 
+    // The flat arrays of the objects (opaque outside the engine).
+    struct Storage;
+
 private:
     friend class TXPoint;
-    struct Storage;
 
     bool validPoint(int i) const;
     bool validParam(int j) const;

@@ -1,6 +1,7 @@
 #include "XProject.h"
 
 #include "XCloud.h"
+#include "XParallel.h"
 #include "XStorage.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ namespace detail {
 #endif
 
 namespace {
-constexpr int Block = 1024; // objects per block (a multiple of Lanes * Vectors)
+constexpr int Block = ProjectBlock;
 constexpr int Group = 8;    // parameters summed per pass over a block
 constexpr int Lanes = 8;
 constexpr int Vectors = 4; // independent vectors in flight
@@ -100,7 +101,7 @@ VX_CLONES void ProjectKernel(const ProjectArgs &a)
             float u[Group], w[Group];
             for (int t = 0; t < cnt; ++t) {
                 const int j = g0 + t;
-                const std::size_t col = static_cast<std::size_t>(j) * m + i0;
+                const std::size_t col = static_cast<std::size_t>(j) * a.stride + i0;
                 u[t] = a.u[j];
                 w[t] = a.w[j];
                 next[t] = a.ranked[j] ? reinterpret_cast<const char *>(a.ranks + col + Block)
@@ -191,21 +192,51 @@ void TXCloud::ProjectFrame(int k)
     int slot = MemorizeFrames ? k : 0;
     if (slot >= slots_)
         slot = 0;
+    const std::size_t m = static_cast<std::size_t>(PointCount);
     detail::ProjectArgs a;
     a.values = s.values.data();
     a.ranks = s.ranks.data();
     a.ranked = s.ranked.data();
-    a.m = static_cast<std::size_t>(PointCount);
+    a.m = m;
+    a.stride = m;
     a.n = n;
     a.u = s.pu.data();
     a.w = s.pv.data();
     a.cx = cx;
     a.cy = cy;
     a.scale = Scale;
-    a.fx = s.fx.data() + static_cast<std::size_t>(slot) * a.m;
-    a.fy = s.fy.data() + static_cast<std::size_t>(slot) * a.m;
+    a.fx = s.fx.data() + static_cast<std::size_t>(slot) * m;
+    a.fy = s.fy.data() + static_cast<std::size_t>(slot) * m;
     a.scratch = s.projectScratch.data();
-    detail::ProjectKernel(a);
+    const int parts = PartsFor(m);
+    if (parts == 1) {
+        detail::ProjectKernel(a);
+        return;
+    }
+    // Parallel parts of whole blocks; every object's sums are formed exactly as on one core.
+    if (s.partScratch.size() < static_cast<std::size_t>(parts))
+        s.partScratch.resize(static_cast<std::size_t>(parts));
+    const std::size_t blocks = (m + detail::ProjectBlock - 1) / detail::ProjectBlock;
+    ParallelRun(parts, [&](int p) {
+        const std::size_t b = blocks * static_cast<std::size_t>(p) / parts * detail::ProjectBlock;
+        const std::size_t e = std::min(
+            m, blocks * static_cast<std::size_t>(p + 1) / parts * detail::ProjectBlock);
+        if (b >= e)
+            return;
+        detail::ProjectArgs pa = a;
+        pa.values += b;
+        pa.ranks += b;
+        pa.m = e - b;
+        pa.fx += b;
+        pa.fy += b;
+        if (p > 0) {
+            std::vector<float> &scratch = s.partScratch[static_cast<std::size_t>(p)];
+            if (scratch.size() != detail::ProjectScratchSize)
+                scratch.assign(detail::ProjectScratchSize, 0.0f);
+            pa.scratch = scratch.data();
+        }
+        detail::ProjectKernel(pa);
+    });
 }
 
 } // namespace vx

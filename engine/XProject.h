@@ -7,10 +7,11 @@
 namespace vx::detail {
 
 struct ProjectArgs {
-    const float *values;        // [j*m + i]
-    const std::int32_t *ranks;  // [j*m + i]
+    const float *values;        // [j*stride + i]
+    const std::int32_t *ranks;  // [j*stride + i]
     const std::uint8_t *ranked; // per parameter: project by ranks
-    std::size_t m;
+    std::size_t m;              // objects to project
+    std::size_t stride;         // distance between two parameters' columns
     int n;
     const float *u; // x direction of the frame, per parameter
     const float *w; // y direction of the frame, per parameter
@@ -21,7 +22,8 @@ struct ProjectArgs {
     float *scratch;   // ProjectScratchSize floats
 };
 
-constexpr std::size_t ProjectScratchSize = 8 * 1024; // Group * Block
+constexpr std::size_t ProjectBlock = 1024; // objects per block (a multiple of 32)
+constexpr std::size_t ProjectScratchSize = 8 * ProjectBlock; // Group * Block
 
 // Objects are taken in blocks that keep the sums in cache; each object's sums are formed in
 // parameter order in float, exactly as a plain loop over parameters and objects would.

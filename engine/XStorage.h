@@ -77,10 +77,26 @@ struct TXCloud::Storage {
     std::vector<float> projectScratch; // ranks of a block as floats
 
     // Pixel shapes of a point (ring of radius s, disc of radius s+1; disc of radius 2 for s = 0),
-    // made again when the point size or the bitmap's row length changes.
+    // made again when the point size or the bitmap's row length changes; ringRows holds the ring
+    // as the bits of the occupancy mask's tiles it covers, for each offset inside a tile.
     TXShape ring, disc;
+    std::vector<std::uint64_t> ringRows;
     int shapeSize = -1;
     std::ptrdiff_t shapeStride = -1;
+
+    // What painting needs to know of all objects: whether they share one colour and none is
+    // selected (then the order of painting cannot be seen). Every write of an object's colour or
+    // selection calls objectsChanged(); the state is found again by one pass when painting.
+    bool paintStateKnown = false;
+    bool uniformColour = false;
+    bool anySelected = false;
+    TColor colour = 0;
+    void objectsChanged() { paintStateKnown = false; }
+
+    // Occupancy masks of the picture, one per part of a frame painted in parallel.
+    std::vector<std::vector<std::uint64_t>> masks;
+    // Projection scratch of each part beyond the first.
+    std::vector<std::vector<float>> partScratch;
 };
 
 // Bytes the arrays of a cloud of m objects, n parameters and the given frame slots need;

@@ -1,6 +1,8 @@
 // Frames and caches: ranges, scale, drawing area, projection, and what each change recomputes.
 #include "EngineFixture.h"
 
+#include "engine/XParallel.h"
+
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -237,11 +239,15 @@ void TestFrames::projectFrameMatchesPlainLoop_data()
     QTest::addColumn<int>("rankedMask");
     QTest::addColumn<float>("zoom");
     QTest::addColumn<bool>("memo");
-    QTest::newRow("one object") << 1 << 3 << 0 << 1.0f << true;
-    QTest::newRow("across block ends, some ranked") << 2049 << 5 << 0b10110 << 1.0f << true;
-    QTest::newRow("fifty parameters") << 3001 << 50 << 0 << 2.0f << true;
-    QTest::newRow("single slot") << 777 << 4 << 0b0001 << 1.0f << false;
-    QTest::newRow("saturating offsets") << 1500 << 6 << 0b100 << 400.0f << true;
+    QTest::addColumn<int>("threads"); // > 1: projected in parallel parts
+    QTest::newRow("one object") << 1 << 3 << 0 << 1.0f << true << 1;
+    QTest::newRow("across block ends, some ranked") << 2049 << 5 << 0b10110 << 1.0f << true << 1;
+    QTest::newRow("fifty parameters") << 3001 << 50 << 0 << 2.0f << true << 1;
+    QTest::newRow("single slot") << 777 << 4 << 0b0001 << 1.0f << false << 1;
+    QTest::newRow("saturating offsets") << 1500 << 6 << 0b100 << 400.0f << true << 1;
+    QTest::newRow("parallel parts, uneven, ranked") << 5121 << 5 << 0b01101 << 1.0f << true << 3;
+    QTest::newRow("parallel, more parts than blocks") << 2500 << 4 << 0 << 1.0f << false << 7;
+    QTest::newRow("parallel, saturating") << 9000 << 12 << 0b100 << 4000.0f << true << 4;
 }
 
 void TestFrames::projectFrameMatchesPlainLoop()
@@ -251,6 +257,16 @@ void TestFrames::projectFrameMatchesPlainLoop()
     QFETCH(int, rankedMask);
     QFETCH(float, zoom);
     QFETCH(bool, memo);
+    QFETCH(int, threads);
+    SetEngineThreads(threads);
+    SetParallelThreshold(threads > 1 ? 1 : 0);
+    struct Restore {
+        ~Restore()
+        {
+            SetEngineThreads(0);
+            SetParallelThreshold(0);
+        }
+    } restore;
     Images im;
     auto c = MakeCloud(im, m, n);
     c->SetAutoProjection(false);

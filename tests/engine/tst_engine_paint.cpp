@@ -1,6 +1,8 @@
-// Drawing: point shapes by their pixels, clipping, flat mode, the axes glyph, picture options
-// and the hit test of the selection.
+// Drawing: point shapes by their pixels, clipping, flat mode, the axes glyph, picture options,
+// the hit test of the selection, and the fast painting paths against the exact order painter.
 #include "EngineFixture.h"
+
+#include "engine/XParallel.h"
 
 #include <QSet>
 #include <QTest>
@@ -88,6 +90,8 @@ private slots:
     void selectionRedrawRule();
     void flatSelectionUsesFlatPositions();
     void imageCanvas();
+    void fastPathsMatchExactOrder_data();
+    void fastPathsMatchExactOrder();
 };
 
 void TestPaint::pointShapes_data()
@@ -534,6 +538,95 @@ void TestPaint::imageCanvas()
     empty.TextOut(0, 0, QStringLiteral("1"));
     empty.Ellipse(0, 0, 5, 5);
     QVERIFY(empty.Bitmap().isNull());
+}
+
+// Every way of painting gives the picture the exact order painter gives: the occupancy mask
+// (one colour, none selected), the same on several threads, and the exact order path itself
+// (groups, selection) on one or several threads. The cloud is dense enough that shapes overlap,
+// its colours make the order visible where it matters, and the offsets push shapes across every
+// edge of the picture.
+void TestPaint::fastPathsMatchExactOrder_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<QString>("marks"); // "none", "groups", "selected", "one group colour"
+    QTest::addColumn<bool>("masked");   // the occupancy mask is expected to paint
+    const QStringList marks = {"none", "groups", "selected", "one group colour"};
+    for (int size = 0; size <= 10; ++size)
+        for (bool flat : {false, true})
+            for (const QString &m : marks)
+                QTest::addRow("size %d %s %s", size, flat ? "flat" : "turning", qPrintable(m))
+                    << size << flat << m << (m == "none" || m == "one group colour");
+}
+
+void TestPaint::fastPathsMatchExactOrder()
+{
+    QFETCH(int, size);
+    QFETCH(bool, flat);
+    QFETCH(QString, marks);
+    QFETCH(bool, masked);
+    Images im;
+    im.picture.SetSize(173, 131); // rows not a multiple of 8 pixels
+    const int m = 900;
+    auto c = MakeCloud(im, m, 4, size, 0x102030, 0xF0E0D0);
+    SeedRandom(77);
+    for (int i = 0; i < m; ++i)
+        for (int j = 0; j < 4; ++j) // a dense core and a thin halo well beyond the picture
+            c->SetValue(i, j, float(RandomBelow(1000)) * (i % 7 == 0 ? 0.004f : 0.001f));
+    c->DataLoaded = true;
+    c->SetAutoProjection(false);
+    c->SetMemorizeFrames(false);
+    c->GenerateNormal();
+    c->Rebuild();
+    c->SetFlatMode(flat);
+    if (marks == "groups") {
+        for (int i = 0; i < m; i += 3)
+            c->GetPoint(i).SetColor(TColor(0x00FF00 + i));
+    } else if (marks == "selected") {
+        for (int i = 0; i < m; i += 5)
+            c->GetPoint(i).SetSelected(1);
+    } else if (marks == "one group colour") {
+        for (int i = 0; i < m; ++i)
+            c->GetPoint(i).SetColor(0x3366FF);
+    }
+    const struct {
+        int dx, dy, frame;
+    } views[] = {{0, 0, 0}, {80, 60, 37}, {-85, -64, 211}, {-3, 70, 359}};
+    for (const auto &v : views) {
+        c->SetFrame(v.frame);
+        c->SetOffset(v.dx, v.dy);
+        c->ForceExactOrder = true;
+        SetEngineThreads(1);
+        c->DrawFrame();
+        const QImage exact = im.picture.Bitmap().copy();
+        c->ForceExactOrder = false;
+        for (int threads : {1, 3}) {
+            SetEngineThreads(threads);
+            SetParallelThreshold(threads > 1 ? 1 : 0);
+            const long long maskedBefore = c->MaskPaintCount;
+            c->DrawFrame();
+            QCOMPARE(c->MaskPaintCount - maskedBefore, masked ? 1LL : 0LL);
+            const QImage &got = im.picture.Bitmap();
+            QCOMPARE(got.size(), exact.size());
+            for (int y = 0; y < got.height(); ++y)
+                for (int x = 0; x < got.width(); ++x)
+                    if (got.pixel(x, y) != exact.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("threads %1, offset (%2, %3), frame %4: "
+                                                        "pixel (%5, %6) is %7, not %8")
+                                             .arg(threads)
+                                             .arg(v.dx)
+                                             .arg(v.dy)
+                                             .arg(v.frame)
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(got.pixel(x, y), 0, 16)
+                                             .arg(exact.pixel(x, y), 0, 16)));
+        }
+    }
+    SetEngineThreads(0);
+    SetParallelThreshold(0);
+    // The picture shows something in every case: the test is not comparing two blank images.
+    QVERIFY(Painted(im.picture, 0, 0, 0x102030).size() > 50);
 }
 
 QTEST_MAIN(TestPaint)
