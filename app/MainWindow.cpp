@@ -77,18 +77,9 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
     ort2Index = 1;
     // 7.
     baseCaption = windowTitle();
-    // 8. The settings (defaults until they are read from the settings store).
-    AppConfig = TAppConfig();
-    Timer1->setInterval(AppConfig.TimerInterval);
-    AAutoProjection->setChecked(AppConfig.AutoProjection != 0);
-    AMemorProjections->setChecked(AppConfig.MemorProjections != 0);
-    AUseBMPFrames->setChecked(AppConfig.UseBMPFrames != 0);
-    AUseSquareFrames->setChecked(AppConfig.UseSquareFrames != 0);
-    AShowXScroll->setChecked(AppConfig.ShowXScroll != 0);
-    AShowAngleButtons->setChecked(AppConfig.ShowAngleButtons != 0);
-    AShowCos->setChecked(AppConfig.ShowCos != 0);
-    AShowAxis->setChecked(AppConfig.ShowAxis != 0);
-    ApplyConfig();
+    // 8. The last data source, then the program settings (applied to the controls).
+    LoadDataSourceSettings();
+    LoadConfig();
     // 9.
     AGrouping->setEnabled(false);
     AUngroup->setEnabled(false);
@@ -128,6 +119,9 @@ TForm_VXMain::~TForm_VXMain()
     } catch (const std::exception &e) {
         vx::StopBox(QString::fromUtf8(e.what()));
     }
+    // 3. What is in force now is what the next start finds.
+    SaveConfig();
+    SaveDataSourceSettings();
     // 4.
     FreeCloud();
     // 6. The table lister of the SQL dialog.
@@ -137,29 +131,6 @@ TForm_VXMain::~TForm_VXMain()
     delete ImageAxis;
     delete ImageX;
     ImageAxis = ImageX = nullptr;
-}
-
-void TForm_VXMain::ApplyConfig()
-{
-    AMemorProjections->setEnabled(!AAutoProjection->isChecked());
-    AUseSquareFrames->setVisible(AUseBMPFrames->isChecked());
-    const bool axis = AShowAxis->isChecked();
-    for (QAction *a : {AAxisCenter, AAxisTopLeft, AAxisTopRight, AAxisBottomLeft, AAxisBottomRight})
-        a->setEnabled(axis);
-    ImageAxis->setVisible(axis);
-    axisImage->SetVisible(axis);
-    Panel_XScroll->setVisible(AShowXScroll->isChecked());
-    Panel_AngleButtons->setVisible(AShowAngleButtons->isChecked());
-    Panel_Cos->setVisible(AShowCos->isChecked());
-    {
-        const bool saved = updatingControls;
-        updatingControls = true;
-        SpinEdit_RotateInterval->setValue(Timer1->interval());
-        updatingControls = saved;
-    }
-    const int step = std::clamp(std::abs(AppConfig.RotateStep), 1, 10);
-    Slider_Step->setValue(step);
-    Slider_StepChange();
 }
 
 std::unique_ptr<vx::TXCloud> TForm_VXMain::CreateCloud(int pointCount, int paramCount) const

@@ -458,8 +458,16 @@ public:
     // ===================================================================== Export
 
     // ===================================================================== Projects and settings
+    // (app/Settings.cpp) The settings store is read once at creation (the data source first) and
+    // written once at destruction (Config first); a failure is shown and the rest goes on.
+    void LoadDataSourceSettings();
+    void LoadConfig();
     // Makes the view agree with the settings and the settings actions.
     void ApplyConfig();
+    // The live values (signed step, timer interval, the eight check marks) into AppConfig.
+    void TakeLiveConfig();
+    void SaveConfig();
+    void SaveDataSourceSettings();
     // Starting folders of the picture export, project save and project open dialogs.
     QString pictureDir;
     QString projectSaveDir;

@@ -2,6 +2,8 @@
 // so benchmarks of windows work without a display.
 #include "BenchApp.h"
 
+#include "project/SettingsStore.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -22,6 +24,8 @@ void vxbench::AtAppExit(std::function<void()> release)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The windows of benchmarks neither read nor write the user's settings.
+    vx::settings::ReplaceProgramStoreFile(QString());
     int status = 0;
     {
         QApplication app(argc, argv);

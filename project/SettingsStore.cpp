@@ -147,6 +147,31 @@ QString DefaultSettingsFile()
            QStringLiteral("/Tarnwick/VX.ini");
 }
 
+namespace {
+std::optional<QString> &storeReplacement()
+{
+    static std::optional<QString> file;
+    return file;
+}
+} // namespace
+
+QString ProgramStoreFile()
+{
+    return storeReplacement().value_or(DefaultSettingsFile());
+}
+
+void ReplaceProgramStoreFile(std::optional<QString> file)
+{
+    storeReplacement() = std::move(file);
+}
+
+QString KeyFileFor(const QString &storeFile)
+{
+    if (storeFile.isEmpty())
+        return DefaultPasswordKeyFile();
+    return QFileInfo(storeFile).absolutePath() + QStringLiteral("/VX.key");
+}
+
 // Every value of Config, in the order of the record: a reader or writer of one value each.
 namespace {
 template <typename Fn> void forEachConfigValue(TAppConfig &c, Fn fn)

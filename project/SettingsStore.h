@@ -16,11 +16,21 @@
 #include "project/PasswordProtect.h"
 
 #include <QString>
+#include <optional>
 
 namespace vx::settings {
 
 // The settings file of this user: Tarnwick/VX.ini in the configuration folder.
 QString DefaultSettingsFile();
+
+// The store the program reads at start and writes at the end: DefaultSettingsFile() unless
+// replaced. An empty replacement means no store (nothing read, nothing written); nullopt
+// restores the default.
+QString ProgramStoreFile();
+void ReplaceProgramStoreFile(std::optional<QString> file);
+// The password key file that goes with a store file (beside it; the default key file when there
+// is no store).
+QString KeyFileFor(const QString &storeFile);
 
 struct TStoreResult {
     bool ok = true;

@@ -1,6 +1,7 @@
 // Developer tool: shows the real main window with a generated cloud turning, and after the
 // given time saves a picture of the window (grab) to the given PNG file and ends.
 //     vx-screenshot shot.png [milliseconds] [objects] [parameters]
+#include "project/SettingsStore.h"
 #include "support/WindowCloud.h"
 
 #include "app/Application.h"
@@ -13,6 +14,8 @@
 
 int main(int argc, char **argv)
 {
+    // A developer tool: the user's settings are neither read nor written.
+    vx::settings::ReplaceProgramStoreFile(QString());
     TVXApplication app(argc, argv);
     if (argc < 2)
         return 2;

@@ -1,6 +1,7 @@
 // Shows the main window with a generated cloud and saves pictures of it: two window sizes,
 // flat mode and the normal entry dialog. Run it on a real display (for example under
 // xvfb-run) to look at the window:  vx_viewshots <output folder>
+#include "project/SettingsStore.h"
 #include "app/TForm_VXMain.h"
 #include "dialogs/TForm_VXEnterNormal.h"
 #include "engine/XCloud.h"
@@ -31,6 +32,8 @@ void save(QWidget *w, const QString &dir, const QString &name)
 
 int main(int argc, char **argv)
 {
+    // A developer tool: the user's settings are neither read nor written.
+    vx::settings::ReplaceProgramStoreFile(QString());
     QApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(dir);
