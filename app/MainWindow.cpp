@@ -99,6 +99,7 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
     qApp->installEventFilter(this);
 
     ImportCreate();
+    ExportCreate();
 
     // 15.
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -13,6 +13,7 @@
 #include "data/import/FieldKind.h"
 #include "data/xls/TXLSServer.h"
 #include "engine/ListPlus.h"
+#include "export/ExportNames.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -42,6 +43,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class QKeyEvent;
+class QImage;
 
 namespace vx {
 class TXCloud;
@@ -456,6 +458,18 @@ public:
     // ===================================================================== Objects and groups
 
     // ===================================================================== Export
+    // (export/ExportCommands.cpp)
+    void ASavePictureExecute();
+    void ASaveFramesExecute();
+    // The picture as the screen shows it now: with the glyph over it while the glyph is shown.
+    QImage ShownPicture() const;
+    // Top left of the glyph in picture coordinates.
+    QPoint GlyphPosition() const;
+    // The save dialog of both commands (the frames of a turn also offer an animation); sets the
+    // next starting folder and the chosen format. Empty when cancelled.
+    QString RunExportSaveDialog(bool turn, vx::ImageFormat &format);
+    // Wires the export commands (called once at the end of creation).
+    void ExportCreate();
 
     // ===================================================================== Projects and settings
     // (app/Settings.cpp) The settings store is read once at creation (the data source first) and

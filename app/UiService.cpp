@@ -9,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTranslator>
 
 namespace vx {
@@ -147,6 +148,15 @@ static QString runFileDialog(QWidget *parent, const QString &caption, const QStr
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(defaultSuffix);
     dlg.setSizeGripEnabled(true);
+    if (!defaultSuffix.isEmpty()) {
+        // A name typed without an extension takes the extension of the filter chosen.
+        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString &f) {
+            static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+            const QRegularExpressionMatch m = pattern.match(f);
+            if (m.hasMatch())
+                dlg.setDefaultSuffix(m.captured(1).toLower());
+        });
+    }
     if (selectedFilter && !selectedFilter->isEmpty())
         dlg.selectNameFilter(*selectedFilter);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())

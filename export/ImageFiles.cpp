@@ -104,6 +104,20 @@ void IndexPixels(const QImage &image, const TGifPalette &palette, std::vector<st
     }
 }
 
+bool WritePictureFile(const QImage &image, const QString &fileName, ImageFormat format,
+                      const TGifPalette &palette)
+{
+    if (format != ImageFormat::Gif)
+        return WriteImageFile(image, fileName, format);
+    if (image.isNull())
+        return false;
+    std::vector<std::uint8_t> indexes;
+    IndexPixels(image, palette, indexes);
+    TGifWriter gif;
+    return gif.Open(fileName, image.width(), image.height(), palette) &&
+           gif.AddFrame(indexes.data(), 0) && gif.Close();
+}
+
 int GifDelayFor(int intervalMs)
 {
     return (std::max(20, intervalMs) + 5) / 10;

@@ -61,6 +61,10 @@ private:
     bool failed_ = false;
 };
 
+// Writes one picture in any of the formats (a GIF of one frame in the palette).
+bool WritePictureFile(const QImage &image, const QString &fileName, ImageFormat format,
+                      const TGifPalette &palette);
+
 // The delay of a GIF frame for a rotation interval in milliseconds: at least 20 ms, in
 // hundredths of a second rounded to nearest.
 int GifDelayFor(int intervalMs);

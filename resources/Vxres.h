@@ -166,4 +166,15 @@ VXRES(SettingsAccessError, "Нет доступа к файлу настроек
 VXRES(SettingsFormatError, "Неверный формат файла настроек %1");
 VXRES(PasswordNotProtected, "Пароль не сохранён: %1");
 
+// --- Export of projections ---
+VXRES(ExportBMPError, "Ошибка экспорта изображения");
+VXRES(CouldNotCreateFile, "Не могу создать файл");
+VXRES(CouldNotCreateBMPFile, "Не могу сохранить изображение в файл");
+VXRES(ExportProjProc, "Экспорт проекций");
+VXRES(BreakExportProjReqest, "Прервать процесс экспорта?");
+VXRES(ExportDialogTitle, "VX - Экспорт проекций");
+VXRES(ExportBmpFilter, "Растровые изображения (*.BMP)");
+VXRES(ExportPngFilter, "PNG (*.png)");
+VXRES(ExportGifFilter, "GIF (*.gif)");
+
 } // namespace Vxres

@@ -41,6 +41,8 @@ public:
     QStringList fileCaptions;      // captions of the file dialogs asked
     QStringList fileFilters;       // filters of the file dialogs asked
     QStringList fileSuffixes;      // default suffixes of the file dialogs asked
+    QStringList fileDirs;          // starting folders of the file dialogs asked
+    std::deque<QString> selectedFilters; // filters the next file dialogs end with (none: kept)
     // Runs in place of a modal dialog; returns the dialog's result. Without one: Rejected.
     std::function<int(QDialog *)> dialogHandler;
     // Runs after each question is recorded (for example to check state at that moment).
@@ -63,17 +65,19 @@ public:
             onQuestion(questions.last());
         return a;
     }
-    QString openFileName(QWidget *, const QString &caption, const QString &, const QString &filter,
-                         QString *, const QString &defaultSuffix = QString()) override
+    QString openFileName(QWidget *, const QString &caption, const QString &dir,
+                         const QString &filter, QString *selectedFilter,
+                         const QString &defaultSuffix = QString()) override
     {
         fileSuffixes << defaultSuffix;
-        return nextFile(caption, filter);
+        return nextFile(caption, dir, filter, selectedFilter);
     }
-    QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &filter,
-                         QString *, const QString &defaultSuffix = QString()) override
+    QString saveFileName(QWidget *, const QString &caption, const QString &dir,
+                         const QString &filter, QString *selectedFilter,
+                         const QString &defaultSuffix = QString()) override
     {
         fileSuffixes << defaultSuffix;
-        return nextFile(caption, filter);
+        return nextFile(caption, dir, filter, selectedFilter);
     }
     QColor chooseColor(QWidget *, const QColor &, const QString &) override
     {
@@ -99,10 +103,17 @@ public:
     }
 
 private:
-    QString nextFile(const QString &caption, const QString &filter)
+    QString nextFile(const QString &caption, const QString &dir, const QString &filter,
+                     QString *selectedFilter)
     {
         fileCaptions << caption;
+        fileDirs << dir;
         fileFilters << filter;
+        if (!selectedFilters.empty()) {
+            if (selectedFilter)
+                *selectedFilter = selectedFilters.front();
+            selectedFilters.pop_front();
+        }
         if (fileNames.empty())
             return QString();
         QString f = fileNames.front();
