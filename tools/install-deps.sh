@@ -9,7 +9,7 @@ PKGS=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libfreexl-dev python3-xlwt python3-xlrd
   libsodium-dev libseccomp-dev
-  libquazip1-qt6-dev libcsv-dev libgif-dev python3-openpyxl python3-odf
+  libquazip1-qt6-dev zlib1g-dev libcsv-dev libgif-dev python3-openpyxl python3-odf
   clang libclang-rt-14-dev
   xvfb x11-apps imagemagick xauth xdotool openbox
 )
