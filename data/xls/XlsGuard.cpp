@@ -1140,12 +1140,223 @@ GuardResult CompoundFile::run()
     return r;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Excel 2.1, 3.0 and 4.0 worksheets: a plain BIFF2, BIFF3 or BIFF4 record stream, no compound
+// file. FreeXL reads such a stream record by record into a buffer of kMaxRecordSize bytes and
+// trusts every length and position in it: the walk below refuses what it could not read safely.
+
+enum : std::uint16_t {
+    RecDimension2 = 0x0000,
+    RecInteger2 = 0x0002,
+    RecNumber2 = 0x0003,
+    RecLabel2 = 0x0004,
+    RecBoolErr2 = 0x0005,
+    RecBof2 = 0x0009,
+    RecFormat2 = 0x001E,
+    RecXf2 = 0x0043,
+    RecSheetsOffset = 0x008E,
+    RecBof3 = 0x0209,
+    RecXf3 = 0x0243,
+    RecBof4 = 0x0409,
+    RecXf4 = 0x0443,
+};
+
+GuardResult checkLegacyStream(const unsigned char *f, std::size_t n)
+{
+    if (n > kMaxWorkbookBytes)
+        return fail(GuardVerdict::TooLarge, "file too large");
+    if (n < 4)
+        return fail(GuardVerdict::TooSmall, "no BOF record");
+    const std::uint16_t bof = u16(f);
+    const int version = bof == RecBof2 ? 2 : bof == RecBof3 ? 3 : bof == RecBof4 ? 4 : 0;
+    if (!version)
+        return fail(GuardVerdict::NotCompoundFile, "signature");
+    std::size_t p = 4 + std::size_t(u16(f + 2));
+    if (p > n)
+        return fail(GuardVerdict::Malformed, "BOF record past the end");
+
+    std::vector<FormatKind> formats; // by position: FreeXL numbers the FORMAT records in order
+    std::vector<std::uint16_t> xfs;  // format number of each XF record
+    bool hasDimension = false, cells = false, codePage = false;
+    std::uint32_t rows = 0, columns = 0; // declared, or grown from the cells met
+    std::uint64_t dateSteps = 0;
+
+    auto xfKind = [&](std::uint16_t xf) {
+        if (xf >= xfs.size() || xfs[xf] >= formats.size())
+            return FormatKind::Plain;
+        return formats[xfs[xf]];
+    };
+    auto number = [&](std::uint16_t xf, double value) -> GuardResult {
+        const FormatKind k = xfKind(xf);
+        if (k == FormatKind::Plain)
+            return GuardResult{GuardVerdict::Ok, ""};
+        // FreeXL converts the value to a C int and steps through the days one by one.
+        if (!std::isfinite(value) || value > double(kMaxDateSerial) + 1.0 || value <= -2147483648.0)
+            return fail(GuardVerdict::TooComplex, "date out of range");
+        if (k != FormatKind::Time && value > 0)
+            dateSteps += std::uint64_t(value);
+        if (dateSteps > kMaxDateSteps)
+            return fail(GuardVerdict::TooComplex, "too many date cells");
+        return GuardResult{GuardVerdict::Ok, ""};
+    };
+    auto cell = [&](const unsigned char *d, std::uint32_t size, std::uint32_t need) -> GuardResult {
+        if (size < need)
+            return fail(GuardVerdict::Malformed, "cell record too short");
+        if (!codePage)
+            return fail(GuardVerdict::Malformed, "cell before the code page");
+        const std::uint32_t row = u16(d), col = u16(d + 2);
+        if (hasDimension) {
+            if (row >= rows || col >= columns)
+                return fail(GuardVerdict::Malformed, "cell outside the dimensions");
+        } else {
+            rows = std::max(rows, row + 1);
+            columns = std::max(columns, col + 1);
+        }
+        cells = true;
+        return GuardResult{GuardVerdict::Ok, ""};
+    };
+
+    for (;;) {
+        if (p + 4 > n)
+            return fail(GuardVerdict::Malformed, "stream ends without EOF");
+        const std::uint16_t type = u16(f + p);
+        const std::uint32_t size = u16(f + p + 2);
+        const unsigned char *d = f + p + 4;
+        if (size > kMaxRecordSize || p + 4 + size > n)
+            return fail(GuardVerdict::Malformed, "record past the end");
+        p += 4 + size;
+        GuardResult r{GuardVerdict::Ok, ""};
+        switch (type) {
+        case RecEof:
+            if (rows > kMaxSheetRows || columns > kMaxSheetColumns ||
+                std::uint64_t(rows) * columns > kMaxWorkbookCells)
+                return fail(GuardVerdict::TooComplex, "sheet too large");
+            return GuardResult{GuardVerdict::Ok, ""};
+        case RecSheetsOffset:
+            return fail(GuardVerdict::Malformed, "Excel 4.0 workbook of several sheets");
+        case RecFilePass:
+            return fail(GuardVerdict::Protected, "FILEPASS");
+        case RecCodePage:
+        case RecDateMode:
+            if (size < 2)
+                return fail(GuardVerdict::Malformed, "short record");
+            codePage = codePage || type == RecCodePage;
+            break;
+        case RecFormat2:
+        case RecFormat: {
+            if ((type == RecFormat2) != (version < 4))
+                break;
+            const std::uint32_t at = version < 4 ? 1 : 3;
+            if (size < at || at + std::uint32_t(d[at - 1]) > size)
+                return fail(GuardVerdict::Malformed, "FORMAT text past its record");
+            if (!codePage)
+                return fail(GuardVerdict::Malformed, "FORMAT before the code page");
+            if (formats.size() >= kMaxFormats)
+                return fail(GuardVerdict::TooComplex, "too many formats");
+            formats.push_back(classifyFormat(
+                std::vector<std::uint32_t>(d + at, d + at + std::uint32_t(d[at - 1]))));
+            break;
+        }
+        case RecXf2:
+        case RecXf3:
+        case RecXf4:
+            if (type != (version == 2 ? RecXf2 : version == 3 ? RecXf3 : RecXf4))
+                break;
+            if (size < 3)
+                return fail(GuardVerdict::Malformed, "XF record too short");
+            if (xfs.size() >= kMaxXfRecords)
+                return fail(GuardVerdict::TooComplex, "too many XF records");
+            xfs.push_back(version == 2 ? std::uint16_t(d[2] & 0x3F) : std::uint16_t(d[1]));
+            break;
+        case RecDimension2:
+        case RecDimension:
+            if ((type == RecDimension2) != (version == 2))
+                break;
+            if (size < 8)
+                return fail(GuardVerdict::Malformed, "DIMENSION too short");
+            if (hasDimension || cells)
+                return fail(GuardVerdict::Malformed, "DIMENSION after cells");
+            hasDimension = true;
+            rows = u16(d + 2);
+            columns = u16(d + 6);
+            if (rows > kMaxSheetRows || columns > kMaxSheetColumns)
+                return fail(GuardVerdict::TooComplex, "sheet too large");
+            break;
+        case RecInteger2:
+            if (version != 2)
+                break;
+            r = cell(d, size, 9);
+            if (r.ok())
+                r = number(d[4] & 0x3F, double(u16(d + 7)));
+            break;
+        case RecNumber2:
+        case RecNumber:
+            if ((type == RecNumber2) != (version == 2))
+                break;
+            r = cell(d, size, version == 2 ? 15 : 14);
+            if (r.ok())
+                r = version == 2 ? number(d[4] & 0x3F, f64(d + 7)) : number(u16(d + 4), f64(d + 6));
+            break;
+        case RecBoolErr2:
+        case RecBoolErr:
+            if ((type == RecBoolErr2) != (version == 2))
+                break;
+            r = cell(d, size, version == 2 ? 8 : 7);
+            break;
+        case RecRk:
+            if (version == 2)
+                break;
+            r = cell(d, size, 10);
+            if (r.ok()) {
+                const std::uint32_t rk = u32(d + 6);
+                double v;
+                if (rk & 2) {
+                    v = double(std::int32_t(rk) >> 2);
+                } else {
+                    const std::uint64_t bits = std::uint64_t(rk & 0xFFFFFFFCu) << 32;
+                    std::memcpy(&v, &bits, 8);
+                }
+                if (rk & 1)
+                    v /= 100;
+                r = number(u16(d + 4), v);
+            }
+            break;
+        case RecLabel2:
+        case RecLabel: {
+            if ((type == RecLabel2) != (version == 2))
+                break;
+            r = cell(d, size, 8);
+            if (r.ok()) {
+                const std::uint32_t len = version == 2 ? d[7] : u16(d + 6);
+                if (8 + len > size)
+                    return fail(GuardVerdict::Malformed, "LABEL text past its record");
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (!r.ok())
+            return r;
+    }
+}
+
+bool isLegacyStream(const unsigned char *data, std::size_t size)
+{
+    if (size < 2)
+        return false;
+    const std::uint16_t t = u16(data);
+    return t == RecBof2 || t == RecBof3 || t == RecBof4;
+}
+
 } // namespace
 
 GuardResult checkWorkbook(const unsigned char *data, std::size_t size)
 {
     if (!data)
         return fail(GuardVerdict::TooSmall, "no data");
+    if (isLegacyStream(data, size))
+        return checkLegacyStream(data, size);
     // Without repair nothing is written.
     CompoundFile cf(const_cast<unsigned char *>(data), size, false);
     return cf.run();
@@ -1157,6 +1368,8 @@ GuardResult prepareWorkbook(unsigned char *data, std::size_t size, WorkbookFormu
         formulas->sheets.clear();
     if (!data)
         return fail(GuardVerdict::TooSmall, "no data");
+    if (isLegacyStream(data, size))
+        return checkLegacyStream(data, size); // nothing to repair, no formula results kept
     CompoundFile cf(data, size, true, formulas);
     const GuardResult r = cf.run();
     if (!r.ok() && formulas)
