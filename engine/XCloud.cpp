@@ -6,6 +6,7 @@
 #include "XStorage.h"
 
 #include <QFile>
+#include <cstring>
 #include <limits>
 #include <sys/sysinfo.h>
 
@@ -27,18 +28,164 @@ TXGroup::TXGroup() : Id(NextGroupId)
     ++NextGroupId;
 }
 
+// ---- Name pool ----
+
+void TNamePool::reset(std::size_t m)
+{
+    at64_.clear();
+    at64_.shrink_to_fit();
+    wide_ = false;
+    at32_.assign(m, 0xFFFFFFFFu);
+    chunks_.clear();
+    owned_.clear();
+    used_ = 0;
+}
+
+void TNamePool::setPosition(std::size_t i, std::uint64_t pos)
+{
+    if (!wide_ && pos >= 0xFFFFFFFFu) {
+        at64_.resize(at32_.size());
+        for (std::size_t k = 0; k < at32_.size(); ++k)
+            at64_[k] = at32_[k] == 0xFFFFFFFFu ? None : at32_[k];
+        at32_.clear();
+        at32_.shrink_to_fit();
+        wide_ = true;
+    }
+    if (wide_)
+        at64_[i] = pos;
+    else
+        at32_[i] = static_cast<std::uint32_t>(pos);
+}
+
+char *TNamePool::reserve(std::size_t n, std::uint64_t &pos)
+{
+    const std::uint64_t inChunk = used_ & (ChunkSize - 1);
+    if (n > ChunkSize) {
+        // A chunk run of its own, from the next chunk start.
+        const std::size_t count = (n + ChunkSize - 1) / ChunkSize;
+        used_ = std::uint64_t(chunks_.size()) << ChunkBits;
+        owned_.push_back(std::make_unique<char[]>(count * ChunkSize));
+        for (std::size_t k = 0; k < count; ++k)
+            chunks_.push_back(owned_.back().get() + k * ChunkSize);
+        pos = used_;
+        used_ += std::uint64_t(count) * ChunkSize;
+        return place(pos);
+    }
+    if (inChunk + n > ChunkSize) // the entry would cross a chunk end
+        used_ += ChunkSize - inChunk;
+    if ((used_ >> ChunkBits) >= chunks_.size()) {
+        used_ = std::uint64_t(chunks_.size()) << ChunkBits;
+        owned_.push_back(std::make_unique<char[]>(ChunkSize));
+        chunks_.push_back(owned_.back().get());
+    }
+    pos = used_;
+    used_ += n;
+    return place(pos);
+}
+
+namespace {
+int VarLength(std::uint64_t v)
+{
+    int n = 1;
+    while (v >= 0x80) {
+        v >>= 7;
+        ++n;
+    }
+    return n;
+}
+char *PutVar(char *p, std::uint64_t v)
+{
+    while (v >= 0x80) {
+        *p++ = static_cast<char>((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    *p++ = static_cast<char>(v);
+    return p;
+}
+const char *GetVar(const char *p, std::uint64_t &v)
+{
+    v = 0;
+    int shift = 0;
+    for (;;) {
+        const auto b = static_cast<unsigned char>(*p++);
+        v |= std::uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return p;
+        shift += 7;
+    }
+}
+} // namespace
+
+void TNamePool::set(std::size_t i, QStringView name)
+{
+    bool latin1 = true;
+    for (const QChar ch : name)
+        latin1 = latin1 && ch.unicode() < 0x100;
+    const std::size_t chars = static_cast<std::size_t>(name.size());
+    const std::size_t textBytes = latin1 ? chars : 2 * chars;
+    const std::uint64_t head = (std::uint64_t(chars) << 1) | (latin1 ? 0 : 1);
+    const std::size_t n = static_cast<std::size_t>(VarLength(head)) + textBytes;
+    char *p = nullptr;
+    std::uint64_t pos = position(i);
+    if (pos != None) {
+        // Written over the old entry when the new one is not longer.
+        std::uint64_t oldHead;
+        const char *old = place(pos);
+        const char *text = GetVar(old, oldHead);
+        const std::size_t oldBytes =
+            static_cast<std::size_t>(text - old) +
+            static_cast<std::size_t>((oldHead >> 1) * ((oldHead & 1) ? 2 : 1));
+        if (n <= oldBytes)
+            p = place(pos);
+    }
+    if (!p) {
+        p = reserve(n, pos);
+        setPosition(i, pos);
+    }
+    p = PutVar(p, head);
+    if (latin1) {
+        for (const QChar ch : name)
+            *p++ = static_cast<char>(ch.unicode());
+    } else {
+        std::memcpy(p, name.utf16(), textBytes);
+    }
+}
+
+QString TNamePool::get(std::size_t i) const
+{
+    const std::uint64_t pos = position(i);
+    if (pos == None)
+        return QString();
+    std::uint64_t head;
+    const char *text = GetVar(place(pos), head);
+    const qsizetype chars = static_cast<qsizetype>(head >> 1);
+    if (head & 1) {
+        QString s(chars, Qt::Uninitialized);
+        std::memcpy(s.data(), text, static_cast<std::size_t>(chars) * 2);
+        return s;
+    }
+    return QString::fromLatin1(text, chars);
+}
+
+std::size_t TNamePool::bytes() const
+{
+    return at32_.capacity() * sizeof(std::uint32_t) + at64_.capacity() * sizeof(std::uint64_t) +
+           chunks_.size() * ChunkSize;
+}
+
 // ---- Memory check ----
 
 std::uint64_t CloudBytes(std::uint64_t m, std::uint64_t n, std::uint64_t slotCount)
 {
     // Per object: values and ranks (8 per parameter), frame slots (4 per slot), group id,
-    // selection, colour, listed flag (8) and the name slot.
+    // selection, colour, listed flag (8) and the position of its name in the name pool (4; the
+    // texts themselves are counted as they come).
     constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 4;
     if (m == 0)
         return 0;
     if (n > limit / 8 || slotCount > limit / 4)
         return 0;
-    const std::uint64_t perObject = 8 * n + 4 * slotCount + 8 + sizeof(QString) + 1;
+    const std::uint64_t perObject = 8 * n + 4 * slotCount + 8 + 4;
     if (perObject > limit / m)
         return 0;
     return perObject * m;
@@ -129,7 +276,10 @@ bool TXCloud::allocate()
 {
     const std::uint64_t m = static_cast<std::uint64_t>(PointCount);
     const std::uint64_t n = static_cast<std::uint64_t>(ParamCount);
-    const std::uint64_t bytes = CloudBytes(m, n, FrameCount);
+    // One frame slot per object is always needed; the slots of memorised frames are counted when
+    // frames are first memorised (MemorisedSlotsReady), since the window may turn memorising off
+    // before any frame is projected.
+    const std::uint64_t bytes = CloudBytes(m, n, 1);
     if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() / 2 ||
         !MemoryAvailable(bytes))
         return false;
@@ -139,9 +289,17 @@ bool TXCloud::allocate()
         // Objects: values, ranks, frame slots, group, selection, colour, name.
         s.values.allocate(N * M);
         s.ranks.allocate(N * M);
-        s.fx.allocate(FrameCount * M);
-        s.fy.allocate(FrameCount * M);
-        slots_ = FrameCount;
+        // The 360 slots are reserved address space only (calloc) until frames are written.
+        try {
+            s.fx.allocate(FrameCount * M);
+            s.fy.allocate(FrameCount * M);
+            slots_ = FrameCount;
+        } catch (const std::bad_alloc &) {
+            s.fx.allocate(M);
+            s.fy.allocate(M);
+            slots_ = 1;
+        }
+        slotsChecked_ = false;
         s.groupId.allocate(M);
         s.selected.allocate(M);
         s.color.allocate(M);
@@ -150,8 +308,7 @@ bool TXCloud::allocate()
             s.color[i] = PointColor;
         }
         s.objectsChanged();
-        s.names.resize(M);
-        s.named.assign(M, false);
+        s.names.reset(M);
         Listed.assign(M, 0);
 
         Groups.Clear();
@@ -354,8 +511,8 @@ QString TXPoint::Name() const
     if (!cloud_)
         return QString();
     const auto &s = *cloud_->st_;
-    if (s.named[static_cast<std::size_t>(index_)])
-        return s.names[static_cast<std::size_t>(index_)];
+    if (s.names.has(static_cast<std::size_t>(index_)))
+        return s.names.get(static_cast<std::size_t>(index_));
     return Vxres::XCObject + QLatin1Char(' ') + QString::number(index_);
 }
 
@@ -363,9 +520,7 @@ void TXPoint::SetName(const QString &name)
 {
     if (!cloud_)
         return;
-    auto &s = *cloud_->st_;
-    s.names[static_cast<std::size_t>(index_)] = name;
-    s.named[static_cast<std::size_t>(index_)] = true;
+    cloud_->st_->names.set(static_cast<std::size_t>(index_), name);
 }
 
 std::int16_t TXPoint::GroupId() const

@@ -255,9 +255,16 @@ private:
     bool validParam(int j) const;
     int frameIndex() const; // Frame, kept inside 0..359 for table reads
     bool allocate();
+    // Before frames are memorised: whether the 360 slots of every object fit in free memory
+    // (checked once, allocated when missing); when not, memorising and automatic projection are
+    // turned off with XCMemAllocError, and frames are projected when shown.
+    bool memorisedSlotsReady();
+    // Projects every frame while automatic projection stays on.
+    void projectAllFrames(bool onlyMissing);
 
     std::unique_ptr<Storage> st_;
     int slots_ = 0;
+    bool slotsChecked_ = false;
 };
 
 } // namespace vx

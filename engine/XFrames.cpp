@@ -102,13 +102,51 @@ void TXCloud::ClearBmpReady()
     BmpReady.fill(0);
 }
 
+bool TXCloud::memorisedSlotsReady()
+{
+    if (!MemorizeFrames || (slotsChecked_ && slots_ == FrameCount))
+        return true;
+    Storage &s = *st_;
+    const std::size_t m = static_cast<std::size_t>(PointCount);
+    bool ok = MemoryAvailable(static_cast<std::uint64_t>(m) * FrameCount * 4);
+    if (ok && slots_ != FrameCount) {
+        try {
+            s.fx.allocate(m * FrameCount);
+            s.fy.allocate(m * FrameCount);
+            slots_ = FrameCount;
+        } catch (const std::bad_alloc &) {
+            ok = false;
+        }
+    }
+    if (ok) {
+        slotsChecked_ = true;
+        return true;
+    }
+    s.fx.release();
+    s.fy.release();
+    s.fx.allocate(m);
+    s.fy.allocate(m);
+    slots_ = 1;
+    MemorizeFrames = false;
+    AutoProjection = false;
+    ClearProjected();
+    ShowEngineError(Vxres::XCMemAllocError);
+    return false;
+}
+
+void TXCloud::projectAllFrames(bool onlyMissing)
+{
+    for (int k = 0; k < FrameCount && AutoProjection; ++k)
+        if (!onlyMissing || !Projected[k])
+            ProjectFrame(k);
+}
+
 void TXCloud::Reproject()
 {
     if (!st_->ok)
         return;
     if (AutoProjection) {
-        for (int k = 0; k < FrameCount; ++k)
-            ProjectFrame(k);
+        projectAllFrames(false);
     } else if (MemorizeFrames) {
         ClearProjected();
     }
@@ -122,8 +160,7 @@ void TXCloud::Rebuild()
     ComputeRanges();
     ComputeScale();
     if (AutoProjection)
-        for (int k = 0; k < FrameCount; ++k)
-            ProjectFrame(k);
+        projectAllFrames(false);
 }
 
 void TXCloud::ApplyNormal()
@@ -241,9 +278,7 @@ void TXCloud::SetAutoProjection(bool on)
         }
     }
     if (DataLoaded)
-        for (int k = 0; k < FrameCount; ++k)
-            if (!Projected[k])
-                ProjectFrame(k);
+        projectAllFrames(true);
 }
 
 void TXCloud::SetMemorizeFrames(bool on)
@@ -283,6 +318,7 @@ void TXCloud::SetMemorizeFrames(bool on)
         return;
     }
     MemorizeFrames = on;
+    slotsChecked_ = on;
     if (on)
         ClearProjected();
 }

@@ -177,6 +177,7 @@ void TXCloud::ProjectFrame(int k)
 {
     if (!st_->ok || k < 0 || k >= FrameCount)
         return;
+    memorisedSlotsReady();
     ++ProjectionCount;
     Storage &s = *st_;
     const int n = ParamCount;

@@ -4,7 +4,10 @@
 #include "XCloud.h"
 
 #include <QImage>
+#include <QString>
+#include <QStringView>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -49,6 +52,47 @@ private:
     std::size_t size_ = 0;
 };
 
+// The names of all objects in one pool instead of a string per object: per object the position
+// of its entry, or none for the default name (made when read). An entry is its length (LEB128;
+// the low bit tells UTF-16 from Latin-1) and its text, one byte per character when every
+// character is Latin-1, else two. Entries lie in chunks of 1 MiB and never span two chunks,
+// except an entry longer than a chunk, which gets chunks of its own. Positions are 32-bit until
+// the pool passes 4 GiB, then 64-bit.
+class TNamePool
+{
+public:
+    // m objects, all with the default name (nothing allocated but the positions).
+    void reset(std::size_t m);
+    bool has(std::size_t i) const { return position(i) != None; }
+    QString get(std::size_t i) const;
+    void set(std::size_t i, QStringView name);
+    // Bytes held by the pool (positions and chunks).
+    std::size_t bytes() const;
+
+private:
+    static constexpr std::uint64_t None = ~std::uint64_t(0);
+    static constexpr std::size_t ChunkBits = 20;
+    static constexpr std::size_t ChunkSize = std::size_t(1) << ChunkBits;
+
+    std::uint64_t position(std::size_t i) const
+    {
+        if (wide_)
+            return at64_[i];
+        return at32_[i] == 0xFFFFFFFFu ? None : at32_[i];
+    }
+    void setPosition(std::size_t i, std::uint64_t pos);
+    char *place(std::uint64_t pos) const { return chunks_[pos >> ChunkBits] + (pos & (ChunkSize - 1)); }
+    // Room for an entry of n bytes; its position in pos.
+    char *reserve(std::size_t n, std::uint64_t &pos);
+
+    std::vector<std::uint32_t> at32_;
+    std::vector<std::uint64_t> at64_;
+    bool wide_ = false;
+    std::vector<char *> chunks_; // start of every chunk
+    std::vector<std::unique_ptr<char[]>> owned_;
+    std::uint64_t used_ = 0; // position of the next entry
+};
+
 // The pixels of a ring or disc around a centre.
 struct TXShape {
     int radius = 0;
@@ -64,8 +108,7 @@ struct TXCloud::Storage {
     TBuf<std::int16_t> groupId;
     TBuf<std::uint8_t> selected;
     TBuf<TColor> color;
-    std::vector<QString> names; // set names; the default name is made on reading
-    std::vector<bool> named;
+    TNamePool names;
     std::vector<std::uint8_t> ranked; // per parameter
     std::vector<QImage> bmp;          // 360 bitmap slots while UseBmpFrames
     bool bmpSlots = false;

@@ -4,6 +4,7 @@
 #include "Vxres.h"
 #include "engine/ListPlus.h"
 
+#include <QFile>
 #include <QTest>
 #include <climits>
 #include <cmath>
@@ -40,6 +41,9 @@ private slots:
     void cloudTooLargeForMemory_data();
     void cloudTooLargeForMemory();
     void randomIsRepeatable();
+    void namesKeepEveryText_data();
+    void namesKeepEveryText();
+    void framesCountedOnlyWhenMemorised();
 };
 
 void TestCloud::construction_data()
@@ -410,6 +414,92 @@ void TestCloud::randomIsRepeatable()
         const int r = RandomBelow(256);
         QVERIFY(r >= 0 && r < 256);
     }
+}
+
+void TestCloud::namesKeepEveryText_data()
+{
+    QTest::addColumn<QStringList>("names"); // given to objects 0, 2, 4, ...; a null text skips one
+    const QString big(1500000, QChar(0x0436)); // longer than a chunk of the pool
+    QStringList many;
+    for (int i = 0; i < 3000; ++i) // about 3 MB: entries meet the ends of chunks
+        many << QString(1000 + i % 7, QChar('a' + i % 26)) + QString::number(i);
+    QTest::newRow("texts of every kind")
+        << QStringList{QStringLiteral("12345"), QString::fromLatin1("Caf\xe9 \xa0\xff"),
+                       QStringLiteral("Москва"), QString::fromUtf16(u"emoji \U0001F600"),
+                       QString(QChar(0xD800)) + QStringLiteral("lone surrogate"),
+                       QStringLiteral(""), QString(200, QChar('x'))};
+    QTest::newRow("a name longer than a chunk between short ones")
+        << QStringList{QStringLiteral("a"), big, QStringLiteral("b")};
+    QTest::newRow("many long names") << many;
+}
+
+// Names live in one pool: every text comes back as given (Latin-1 stored a byte a character,
+// others as UTF-16, unpaired surrogates included), objects without a name keep the default, and
+// renaming to a shorter or a longer text leaves the neighbours alone.
+void TestCloud::namesKeepEveryText()
+{
+    QFETCH(QStringList, names);
+    Images im;
+    const int m = 2 * int(names.size()) + 1;
+    auto c = MakeCloud(im, m, 2);
+    for (int k = 0; k < names.size(); ++k)
+        c->GetPoint(2 * k).SetName(names[k]);
+    auto check = [&](const QStringList &expected) {
+        for (int k = 0; k < expected.size(); ++k) {
+            QCOMPARE(c->GetPoint(2 * k).Name(), expected[k]);
+            QCOMPARE(c->GetPoint(2 * k + 1).Name(), QStringLiteral("Объект %1").arg(2 * k + 1));
+        }
+    };
+    check(names);
+    // Shorter names are written over the old entries, longer ones appended.
+    QStringList renamed = names;
+    for (int k = 0; k < renamed.size(); ++k)
+        renamed[k] = k % 2 ? renamed[k].left(renamed[k].size() / 2)
+                           : renamed[k] + QStringLiteral("-Ж-") + renamed[k];
+    for (int k = 0; k < renamed.size(); ++k)
+        c->GetPoint(2 * k).SetName(renamed[k]);
+    check(renamed);
+    // One character longer: the entry must move, not grow into its neighbour.
+    for (int k = 0; k < renamed.size(); ++k) {
+        renamed[k] += QLatin1Char('!');
+        c->GetPoint(2 * k).SetName(renamed[k]);
+    }
+    check(renamed);
+}
+
+// The memory check of a new cloud counts one frame slot per object; the 360 slots of memorised
+// frames are counted when frames are memorised. A cloud whose memorised frames would not fit is
+// built, and can be shown without memorising.
+void TestCloud::framesCountedOnlyWhenMemorised()
+{
+    qint64 avail = 0;
+    QFile f(QStringLiteral("/proc/meminfo"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("MemAvailable:"))
+            avail = line.simplified().split(' ').value(1).toLongLong() * 1024;
+    QVERIFY(avail > 0);
+    // 360 slots of 4 bytes need twice the free memory; the rest of the cloud about a twentieth.
+    const qint64 m64 = avail / 700;
+    if (m64 > INT_MAX)
+        QSKIP("more memory than a cloud can count objects for");
+    const int m = int(m64);
+    MessageRecorder rec;
+    Images im;
+    auto c = MakeCloud(im, m, 2);
+    QCOMPARE(c->PointCount, m);
+    QVERIFY(rec.messages.isEmpty());
+    c->SetAutoProjection(false);
+    c->SetMemorizeFrames(false);
+    QVERIFY(rec.messages.isEmpty());
+    QCOMPARE(c->SlotCount(), 1);
+    // Memorising them now is refused as before, and the cloud keeps its single slot.
+    c->SetMemorizeFrames(true);
+    QCOMPARE(rec.messages.size(), 1);
+    QCOMPARE(rec.messages[0].text,
+             QStringLiteral("Ошибка при выделении памяти под многомерные объекты"));
+    QVERIFY(!c->MemorizeFrames);
+    QCOMPARE(c->SlotCount(), 1);
 }
 
 QTEST_MAIN(TestCloud)
