@@ -1,8 +1,11 @@
 // Benchmarks of the projection engine: the memory floor, projecting, painting, ranking.
 #include "engine/XCloud.h"
+#include "engine/XParallel.h"
 
+#include <QString>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -95,6 +98,29 @@ static void BM_StreamValues(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(m) * n * 4);
 }
 BENCHMARK(BM_StreamValues)->Apply(MatrixArgs)->Unit(benchmark::kMillisecond);
+
+// The multi-core streaming floor: the columns of BM_StreamValues summed by the engine's threads,
+// each thread a contiguous range of objects of every column (as the parallel projection reads).
+static void BM_StreamValuesMT(benchmark::State &state)
+{
+    const int m = int(state.range(0)), n = int(state.range(1));
+    auto b = MakeBench(m, n, 0);
+    const int parts = EngineThreads();
+    std::vector<float> sums(std::size_t(parts) * 16);
+    for (auto _ : state) {
+        ParallelRun(parts, [&](int p) {
+            const std::size_t lo = std::size_t(m) * p / parts, hi = std::size_t(m) * (p + 1) / parts;
+            float s = 0;
+            for (int j = 0; j < n; ++j)
+                s += SumColumn(b->cloud->ParamValues(j) + lo, hi - lo);
+            sums[std::size_t(p) * 16] = s; // a cache line apart
+        });
+        benchmark::DoNotOptimize(sums.data());
+    }
+    state.counters["threads"] = parts;
+    state.SetBytesProcessed(state.iterations() * std::int64_t(m) * n * 4);
+}
+BENCHMARK(BM_StreamValuesMT)->Args({1000000, 10})->Args({10000000, 10})->Unit(benchmark::kMillisecond);
 
 static void BM_ProjectFrame(benchmark::State &state)
 {
@@ -214,3 +240,56 @@ static void BM_SortBaseline(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * std::int64_t(m));
 }
 BENCHMARK(BM_SortBaseline)->Apply(RankArgs)->Unit(benchmark::kMillisecond);
+
+namespace {
+// Bytes held by the heap now (small blocks in use and mapped large blocks).
+double HeapBytes()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return double(mi.uordblks) + double(mi.hblkhd);
+}
+
+// Heap bytes a cloud of m objects and n parameters holds once loaded as the import leaves it:
+// values, ranks, every object named by its decimal key (as a database key names them), frames
+// not memorised, one frame shown.
+double LoadedCloudBytes(int m, int n)
+{
+    TXImage picture(1280, 1024), axis(80, 80);
+    const double before = HeapBytes();
+    TXCloud c(m, n, 2, 0x000000, 0xFFFFFF, &axis, &picture);
+    c.SetAutoProjection(false);
+    c.SetMemorizeFrames(false);
+    SeedRandom(7);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < m; ++i)
+            c.SetValue(i, j, float(RandomBelow(1000000)) * 0.001f);
+    for (int i = 0; i < m; ++i)
+        c.GetPoint(i).SetName(QString::number(i + 1));
+    c.DataLoaded = true;
+    for (int j = 0; j < n; ++j)
+        c.RankParam(j);
+    c.GenerateNormal();
+    c.Rebuild();
+    c.DrawFrame();
+    return HeapBytes() - before;
+}
+} // namespace
+
+// Memory of a cloud per object, frames not memorised. bytes_per_object is the cost of one more
+// object (the difference to a cloud of 1000 objects, so the images and tables of fixed size
+// drop out); total_per_object divides everything by M; limit is 24 + 8 N.
+static void BM_CloudBytes(benchmark::State &state)
+{
+    const int m = int(state.range(0)), n = int(state.range(1));
+    double perObject = 0, total = 0;
+    for (auto _ : state) {
+        const double small = LoadedCloudBytes(1000, n);
+        const double large = LoadedCloudBytes(m, n);
+        perObject = (large - small) / double(m - 1000);
+        total = large / double(m);
+    }
+    state.counters["bytes_per_object"] = perObject;
+    state.counters["total_per_object"] = total;
+    state.counters["limit"] = 24.0 + 8.0 * n;
+}
+BENCHMARK(BM_CloudBytes)->Args({1000000, 10})->Iterations(1)->Unit(benchmark::kMillisecond);
