@@ -3,6 +3,7 @@
 #include "TForm_VXMain.h"
 #include "UiService.h"
 #include "Vxres.h"
+#include "app/StatusPanels.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -60,6 +61,31 @@ void TLongProcess::End()
     form_->ProgressBar_Main->setRange(0, 100);
     form_->ProgressBar_Main->setValue(0);
     form_->setEnabled(true);
+}
+
+void TProcessFeedback::OnPhase()
+{
+    if (Steps() > 0)
+        process_.SetProgressMax(Steps());
+    else
+        form_->ProgressBar_Main->hide();
+    process_.SetPhase(Phase());
+    form_->StatusBar1->repaint();
+}
+
+void TProcessFeedback::OnCounter()
+{
+    form_->SetStatusText(1, Counter());
+}
+
+void TProcessFeedback::OnPoll()
+{
+    QProgressBar *bar = form_->ProgressBar_Main;
+    if (bar->isVisible())
+        bar->setValue(std::min(bar->minimum() + Progress(), bar->maximum()));
+    QApplication::processEvents(QEventLoop::AllEvents);
+    if (form_->cancelRequested)
+        Cancel();
 }
 
 TEscFilter::TEscFilter(TForm_VXMain *form) : QObject(form), form_(form) {}

@@ -14,6 +14,8 @@
 // commands afterwards is up to the process (the load does it by the cloud it leaves).
 #pragma once
 
+#include "data/import/Feedback.h"
+
 #include <QObject>
 #include <QString>
 
@@ -44,6 +46,27 @@ public:
 private:
     TForm_VXMain *form_;
     bool ended_ = false;
+};
+
+// The feedback of a long process of the window: a phase's text goes into status panel 0 (with
+// "...") and is painted at once, its steps set the progress bar (none: the bar is hidden), the
+// counter goes into status panel 1, and every polling point steps the bar, handles pending input
+// (where Esc may ask to stop) and takes a confirmed stop.
+class TProcessFeedback : public vx::TFeedback
+{
+public:
+    TProcessFeedback(TForm_VXMain *form, TLongProcess &process) : form_(form), process_(process)
+    {
+    }
+
+protected:
+    void OnPhase() override;
+    void OnCounter() override;
+    void OnPoll() override;
+
+private:
+    TForm_VXMain *form_;
+    TLongProcess &process_;
 };
 
 // The application-wide key filter: Esc during a long process asks escQuestion with Yes/No,

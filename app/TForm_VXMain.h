@@ -11,6 +11,7 @@
 #include "view/ViewRules.h"
 #include "data/DataSourceSpec.h"
 #include "data/import/FieldKind.h"
+#include "data/import/Import.h"
 #include "data/xls/TXLSServer.h"
 #include "engine/ListPlus.h"
 #include "export/ExportNames.h"
@@ -436,13 +437,11 @@ public:
     // three; 3 the reading failed or was cancelled; 4 an unexpected error, or no cloud after
     // reading. With newView a new random normal is made and the view is refreshed.
     int LoadData(bool newView);
-    bool ReadSheetData();
-    bool ReadDatabaseData();
-    // Builds a cloud of M objects and N parameters as the window's cloud when none exists.
-    bool AllocateCloud(int pointCount, int paramCount);
-    // A sheet cell's text as a number in the user's locale; a text that is no number asks
-    // whether to go on (Cancel sets cancelRequested) and gives 0.
-    float CellToNumber(const QString &text);
+    // What the import reads: the current source and the fields chosen.
+    vx::TImportSource ImportSource() const;
+    // Runs the import as a long process and takes its cloud; false when it failed or was
+    // stopped (it has shown what it met).
+    bool ReadSource();
     // Runs the data-source dialog on DataSourceSpec and loads on OK.
     bool RunDataSourceDialog();
     // What the data-source dialog works on.

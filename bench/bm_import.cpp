@@ -1,24 +1,23 @@
-// The whole LoadData of the main window (offscreen), from the open source to the cloud on screen:
+// The import of the data library, without a window: the source read into a table by its reader
+// and the cloud built from it (values, names, text codes, ranks), up to the cloud the window
+// would take (its frames are the engine's business, measured there):
 //   BM_LoadSheet/R  a workbook of R rows x 20 numeric columns (the first names the objects), the
 //                   same file BM_XlsRead reads;
 //   BM_LoadDb/R     an embedded database table of R rows x 10 columns, two of them texts (one of
 //                   100 and one of 20000 distinct values, in mixed letter case), the integer key
-//                   naming the objects.
-// Counter max_gap_ms: the longest stretch of a load without a polling point (pending input
-// handled), measured by a zero timer that fires at every pass of the event loop.
-#include "support/TestUi.h"
-
-#include "app/TForm_VXMain.h"
-#include "data/TForm_VXDataSource.h"
-#include "data/db/Tdm1.h"
+//                   naming the objects; the connection is open, the query is run anew each time.
+// Counter max_gap_ms: the longest stretch of a load without a polling point (where a window
+// handles its pending input), measured by the feedback.
 #include "data/db/FbClient.h"
+#include "data/db/Tdm1.h"
+#include "data/import/Import.h"
+#include "data/import/SourceFields.h"
 #include "engine/XCloud.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -91,75 +90,66 @@ QString loadDatabase(int rows)
     return path;
 }
 
-// The longest time between two passes of the event loop while a load runs.
-class TGapMeter
+// Times the stretches between polling points.
+class TGapFeedback : public vx::TFeedback
 {
 public:
-    TGapMeter()
-    {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0 && now - last_ > maxGap_)
-                maxGap_ = now - last_;
-            last_ = now;
-        });
-    }
     void start()
     {
         clock_.start();
         last_ = 0;
-        timer_.start();
+        maxGap_ = 0;
     }
-    // Stops and counts the stretch from the last pass to the end of the load too.
     void stop()
     {
         const qint64 now = clock_.nsecsElapsed();
-        if (now - last_ > maxGap_)
-            maxGap_ = now - last_;
-        timer_.stop();
+        maxGap_ = std::max(maxGap_, now - last_);
     }
     double maxGapMs() const { return double(maxGap_) / 1e6; }
 
+protected:
+    void OnPoll() override
+    {
+        const qint64 now = clock_.nsecsElapsed();
+        maxGap_ = std::max(maxGap_, now - last_);
+        last_ = now;
+    }
+
 private:
-    QTimer timer_;
     QElapsedTimer clock_;
-    qint64 last_ = -1;
+    qint64 last_ = 0;
     qint64 maxGap_ = 0;
 };
 
-struct TBenchWindow {
-    vxtest::TTestUi ui;
-    Tdm1 dm;
-    TForm_VXMain form;
+class THost : public vx::TImportHost
+{
+public:
+    std::unique_ptr<vx::TXCloud> NewCloud(int m, int n) override
+    {
+        return std::make_unique<vx::TXCloud>(m, n, 1, 0, 0xFFFFFF, nullptr, nullptr);
+    }
+    bool ContinueAfter(const QString &) override { return true; }
 };
 
-// Sets the window up on a source through the data-source dialog (not measured).
-bool chooseSource(TBenchWindow &w, const TDataSourceSpec &spec)
-{
-    w.form.DataSourceSpec = spec;
-    TForm_VXDataSource dlg(w.form.DataSourceLinks(), &w.form);
-    dlg.SetupFrom(spec);
-    dlg.PrepareShow();
-    dlg.AExitOKExecute();
-    return dlg.result() == QDialog::Accepted;
-}
-
-void runLoads(benchmark::State &state, TBenchWindow &w)
+void runImports(benchmark::State &state, const vx::TImportSource &source, int expectedParams)
 {
     double worstGap = 0;
     qint64 records = 0;
     for (auto _ : state) {
-        TGapMeter gaps;
-        gaps.start();
-        const int code = w.form.LoadData(true);
-        gaps.stop();
-        if (code != 0 || !w.form.cloud) {
+        THost host;
+        TGapFeedback feedback;
+        feedback.start();
+        vx::TImportResult r = vx::RunImport(source, host, feedback);
+        feedback.stop();
+        if (!r.ok() || !r.cloud || r.cloud->ParamCount != expectedParams) {
             state.SkipWithError("load failed");
             return;
         }
-        worstGap = std::max(worstGap, gaps.maxGapMs());
-        records += w.form.cloud->PointCount;
+        worstGap = std::max(worstGap, feedback.maxGapMs());
+        records += r.cloud->PointCount;
+        state.PauseTiming();
+        r.cloud.reset(); // freeing the cloud is not the import's work
+        state.ResumeTiming();
     }
     state.counters["max_gap_ms"] = worstGap;
     state.SetItemsProcessed(records);
@@ -172,15 +162,14 @@ void BM_LoadSheet(benchmark::State &state)
         state.SkipWithError("no workbook");
         return;
     }
-    auto w = std::make_unique<TBenchWindow>();
-    TDataSourceSpec spec;
-    spec.SourceMode = 0;
-    spec.SrcFileName = path;
-    if (!chooseSource(*w, spec) || w->form.analysisFields.Count() != 19) {
-        state.SkipWithError("the workbook cannot be chosen");
-        return;
-    }
-    runLoads(state, *w);
+    // Every column but the first, which names the objects.
+    vx::TImportSource source;
+    source.kind = vx::TSourceKind::Sheet;
+    source.path = path;
+    source.sheetReader = &vx::sheetReaderFor(path);
+    for (int f = 0; f < 19; ++f)
+        source.sheet.fields.push_back(f);
+    runImports(state, source, 19);
 }
 BENCHMARK(BM_LoadSheet)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMillisecond);
 
@@ -191,21 +180,25 @@ void BM_LoadDb(benchmark::State &state)
         state.SkipWithError("no database");
         return;
     }
-    auto w = std::make_unique<TBenchWindow>();
-    TDataSourceSpec spec;
-    spec.SourceMode = 1;
-    spec.SrcFileName = path;
-    spec.IB_User = QStringLiteral("SYSDBA");
-    spec.IB_Password = QStringLiteral("bench");
-    spec.IB_Charset = QStringLiteral("UTF8");
-    spec.IB_Sql = QStringLiteral("select * from T");
-    spec.MainFieldIndex = 0;
-    spec.SelFieldIndexes = QStringLiteral("1;2;3;4;5;6;7;8;9;");
-    if (!chooseSource(*w, spec) || w->form.analysisFields.Count() != 9) {
-        state.SkipWithError("the database cannot be chosen");
+    Tdm1 dm;
+    bool reconnect = true;
+    if (!dm.Connect(path, "SYSDBA", reconnect, "", "UTF8", "bench")) {
+        state.SkipWithError("the database cannot be opened");
         return;
     }
-    runLoads(state, *w);
+    dm.IBQ_Data.SetSQL(QStringLiteral("select * from T"));
+    vx::TFieldKinds kinds;
+    if (!vx::ListDatabaseFields(dm, kinds, nullptr, nullptr) || kinds.size() != 10) {
+        state.SkipWithError("the query cannot be listed");
+        return;
+    }
+    vx::TImportSource source;
+    source.kind = vx::TSourceKind::Database;
+    source.dm = &dm;
+    source.query.fields = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    source.query.kinds = kinds;
+    source.query.nameBoxIndex = 0;
+    runImports(state, source, 9);
 }
 BENCHMARK(BM_LoadDb)
     ->Arg(10000)

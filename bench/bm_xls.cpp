@@ -1,15 +1,15 @@
-// Reading a workbook of R rows x 20 numeric columns, every cell as text: through TXLSServer
-// (BM_XlsRead) and, for comparison, by Debian's python3-xlrd in a whole process (BM_XlsReadXlrd).
+// Reading a workbook of R rows x 20 numeric columns: every cell by value straight through FreeXL
+// (BM_XlsRead, the floor of the import's sheet read, see BM_LoadSheet) and, for comparison,
+// every cell as text by Debian's python3-xlrd in a whole process (BM_XlsReadXlrd).
 // The workbooks are written once by tests/data/make_xls.py (python3-xlwt) into the temp folder.
-#include "data/xls/TXLSServer.h"
-#include "engine/Messages.h"
-
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <freexl.h>
 
 namespace {
 
@@ -39,6 +39,8 @@ QString gridWorkbook(int rows)
     return path;
 }
 
+// The raw read the import rests on: the workbook opened by FreeXL and every cell of the sheet
+// read by value (numbers as numbers, texts as FreeXL's bytes), nothing more.
 void BM_XlsRead(benchmark::State &state)
 {
     const QString path = gridWorkbook(int(state.range(0)));
@@ -46,25 +48,38 @@ void BM_XlsRead(benchmark::State &state)
         state.SkipWithError("no workbook");
         return;
     }
-    vx::setMessageFunction([](vx::MsgKind, const QString &, const QString &) {});
+    const QByteArray file = QFile::encodeName(path);
     qint64 cells = 0;
     for (auto _ : state) {
-        vx::TXLSServer xls;
-        if (!xls.OpenFile(path, 1)) {
+        const void *book = nullptr;
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_open(file.constData(), &book) != FREEXL_OK ||
+            freexl_select_active_worksheet(book, 0) != FREEXL_OK ||
+            freexl_worksheet_dimensions(book, &rows, &cols) != FREEXL_OK) {
+            freexl_close(book);
             state.SkipWithError("open failed");
             break;
         }
-        const int r0 = xls.FirstRow(), c0 = xls.FirstColumn();
-        const int rows = xls.RowCount(), cols = xls.ColumnCount();
-        qsizetype chars = 0;
-        for (int r = r0; r < r0 + rows; ++r)
-            for (int c = c0; c < c0 + cols; ++c)
-                chars += xls.ReadCell(r, c).toString().size();
-        benchmark::DoNotOptimize(chars);
+        double sum = 0;
+        size_t texts = 0;
+        for (unsigned r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(book, r, c, &v) != FREEXL_OK)
+                    continue;
+                if (v.type == FREEXL_CELL_DOUBLE)
+                    sum += v.value.double_value;
+                else if (v.type == FREEXL_CELL_INT)
+                    sum += v.value.int_value;
+                else if (v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT)
+                    texts += v.value.text_value != nullptr;
+            }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(texts);
         cells += qint64(rows) * cols;
-        xls.CloseAll();
+        freexl_close(book);
     }
-    vx::setMessageFunction(nullptr);
     state.SetItemsProcessed(cells);
 }
 BENCHMARK(BM_XlsRead)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,14 @@
-// The import: LoadData and its result codes, the cloud's allocation, the settings a new cloud
-// takes from the window, the conversion of sheet cells, and the reload command ARefresh.
+// The window's side of the import: LoadData and its result codes, the long process that runs the
+// import of the data library (data/import/Import.h) with the window's feedback and answers, the
+// cloud it takes, and the reload command ARefresh.
 #include "app/TForm_VXMain.h"
 
 #include "Vxres.h"
 #include "app/LongProcess.h"
 #include "app/StatusPanels.h"
 #include "app/UiService.h"
-#include "data/ImportSteps.h"
-#include "data/import/ImportValues.h"
 #include "data/db/Tdm1.h"
+#include "data/import/Import.h"
 #include "data/xls/TXLSServer.h"
 
 #include "engine/XCloud.h"
@@ -47,68 +47,105 @@ void TForm_VXMain::ImportDestroy()
     }
 }
 
-// ---------------------------------------------------------------------------- cloud
+// ---------------------------------------------------------------------------- load
 
-bool TForm_VXMain::AllocateCloud(int pointCount, int paramCount)
+namespace {
+
+// What the import asks of the window: a new cloud drawing into the window's picture with the
+// window's view settings (the previous cloud and its ranking list go first), and the question
+// of a value that is no number.
+class TWindowImportHost : public vx::TImportHost
 {
-    if (cloud)
-        return false;
-    std::unique_ptr<vx::TXCloud> built;
-    try {
-        built = CreateCloud(pointCount, paramCount);
-    } catch (const std::exception &) {
-        vx::StopBox(Vxres::XCMemAllocError);
-        return false;
+public:
+    explicit TWindowImportHost(TForm_VXMain &w) : w_(w) {}
+
+    std::unique_ptr<vx::TXCloud> NewCloud(int pointCount, int paramCount) override
+    {
+        w_.ClearRankingList();
+        w_.FreeCloud();
+        std::unique_ptr<vx::TXCloud> built;
+        try {
+            built = w_.CreateCloud(pointCount, paramCount);
+        } catch (const std::exception &) {
+            vx::StopBox(Vxres::XCMemAllocError);
+            return nullptr;
+        }
+        // A cloud whose arrays do not fit has reported the failure itself and holds no objects.
+        if (!built || built->PointCount < 1 || built->PointCount != pointCount)
+            return nullptr;
+        vx::TXCloud &c = *built;
+        c.Gamma = 15 * w_.Slider_Angle->value();
+        c.Zoom = float((w_.SpinEdit_Zoom->value() + w_.Slider_Zoom->value()) * 0.1);
+        c.SetAutoProjection(w_.AAutoProjection->isChecked());
+        c.SetMemorizeFrames(w_.AMemorProjections->isChecked());
+        c.SetUseBmpFrames(w_.AUseBMPFrames->isChecked());
+        c.SetSquareFrames(w_.AUseSquareFrames->isChecked());
+        return built;
     }
-    // A cloud whose arrays do not fit has reported the failure itself and holds no objects.
-    if (!built || built->PointCount < 1 || built->PointCount != pointCount)
+
+    bool ContinueAfter(const QString &failure) override
+    {
+        const QString question = Vxres::StrToFloatError + QStringLiteral(":\n\n") + failure +
+                                 QStringLiteral("\n\n") + Vxres::ContinueRequest;
+        return vx::ui().question(vx::Buttons::OkCancel, question, Vxres::Error,
+                                 vx::QuestionIcon::Warning) == vx::Answer::Ok;
+    }
+
+private:
+    TForm_VXMain &w_;
+};
+
+} // namespace
+
+vx::TImportSource TForm_VXMain::ImportSource() const
+{
+    vx::TImportSource src;
+    std::vector<int> fields;
+    for (int j = 0; j < analysisFields.Count(); ++j)
+        fields.push_back(*analysisFields.Get(j));
+    if (DataSourceSpec.SourceMode == 0) {
+        src.kind = vx::TSourceKind::Sheet;
+        // Every load reads the workbook that the sheet source opened last, as it is on disk now.
+        src.path = xlsServer->FileName;
+        src.sheetReader = &vx::sheetReaderFor(src.path);
+        src.sheet.fields = std::move(fields);
+        src.sheet.nameField = vx::sheetNameField(DataSourceSpec.MainFieldIndex, fieldKinds);
+    } else {
+        src.kind = vx::TSourceKind::Database;
+        src.dm = dm1;
+        src.query.fields = std::move(fields);
+        src.query.kinds = fieldKinds;
+        src.query.nameBoxIndex = DataSourceSpec.MainFieldIndex;
+    }
+    return src;
+}
+
+bool TForm_VXMain::ReadSource()
+{
+    const vx::TImportSource source = ImportSource();
+    if (source.kind == vx::TSourceKind::Sheet && xlsServer->IsWorkbookOpen())
+        xlsServer->CloseWorkbook(); // the dialog opens it again when it needs the sheet
+    TLongProcess process(this, QString(), Vxres::BreakLoadData);
+    TProcessFeedback feedback(this, process);
+    TWindowImportHost host(*this);
+    vx::TImportResult r = vx::RunImport(source, host, feedback);
+    process.End();
+    vx::showMessages(r.messages);
+    // A failure before the allocation leaves the previous cloud; from there on it is gone.
+    if (!r.ok())
         return false;
-    cloud = std::move(built);
+    cloud = std::move(r.cloud);
+    for (int j = 0; j < cloud->ParamCount; ++j)
+        AddRankingItem(cloud->ParamNames[j], r.rankable[size_t(j)]);
+    paramKinds = r.paramKinds; // the defaults that ARankDef brings back
     return true;
-}
-
-void vx::import::showPhase(TForm_VXMain &w, TLongProcess &process, const QString &phase)
-{
-    process.SetPhase(phase);
-    w.StatusBar1->repaint();
-}
-
-void vx::import::takeViewSettings(TForm_VXMain &w, vx::TXCloud &c)
-{
-    c.Gamma = 15 * w.Slider_Angle->value();
-    c.Zoom = float((w.SpinEdit_Zoom->value() + w.Slider_Zoom->value()) * 0.1);
-    c.SetAutoProjection(w.AAutoProjection->isChecked());
-    c.SetMemorizeFrames(w.AMemorProjections->isChecked());
-    c.SetUseBmpFrames(w.AUseBMPFrames->isChecked());
-    c.SetSquareFrames(w.AUseSquareFrames->isChecked());
-}
-
-// ---------------------------------------------------------------------------- values
-
-float TForm_VXMain::CellToNumber(const QString &text)
-{
-    if (text.isEmpty())
-        return 0.0f;
-    double v = 0;
-    QString failure;
-    if (vx::LocaleTextToFloat(text, QLocale(), v, failure))
-        return float(v);
-    // Once the user has chosen to stop, the rest of the record reads as 0 without asking again.
-    if (cancelRequested)
-        return 0.0f;
-    const QString question = Vxres::StrToFloatError + QStringLiteral(":\n\n") + failure +
-                             QStringLiteral("\n\n") + Vxres::ContinueRequest;
-    if (vx::ui().question(vx::Buttons::OkCancel, question, Vxres::Error,
-                          vx::QuestionIcon::Warning) != vx::Answer::Ok)
-        cancelRequested = true;
-    return 0.0f;
 }
 
 // ---------------------------------------------------------------------------- LoadData
 
 int TForm_VXMain::LoadData(bool newView)
 {
-    // 1. Every load starts outside flat mode.
+    // Every load starts outside flat mode.
     PauseTimer();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (AFlatMode->isChecked())
@@ -117,42 +154,35 @@ int TForm_VXMain::LoadData(bool newView)
     EnableCommands(false);
 
     int code = 0;
-    // 2.
     try {
         if (analysisFields.Count() == 0) {
-            code = 1; // 3.
+            code = 1;
         } else if (analysisFields.Count() < 3) {
             code = 2;
+        } else if (!ReadSource()) {
+            code = 3;
+        } else if (!cloud) {
+            code = 4;
         } else {
-            // 4.
-            const bool read = DataSourceSpec.SourceMode == 0 ? ReadSheetData() : ReadDatabaseData();
-            if (!read) {
-                code = 3;
-            } else if (!cloud) {
-                code = 4; // 5.
+            SetStatusText(0, Vxres::CreatingXCloud + QStringLiteral("..."));
+            StatusBar1->repaint();
+            // The leading axes wanted when they fit, else the first two.
+            const int n = cloud->ParamCount;
+            if (ort1Index < n && ort2Index < n) {
+                cloud->SetOrt1(ort1Index);
+                cloud->SetOrt2(ort2Index);
             } else {
-                // 6.
-                SetStatusText(0, Vxres::CreatingXCloud + QStringLiteral("..."));
-                StatusBar1->repaint();
-                // 7. The leading axes wanted when they fit, else the first two.
-                const int n = cloud->ParamCount;
-                if (ort1Index < n && ort2Index < n) {
-                    cloud->SetOrt1(ort1Index);
-                    cloud->SetOrt2(ort2Index);
-                } else {
-                    ort1Index = 0;
-                    ort2Index = 1;
-                    cloud->SetOrt1(0);
-                    cloud->SetOrt2(1);
-                }
-                // 8.
-                if (newView) {
-                    cloud->GenerateNormal();
-                    cloud->Rebuild();
-                    SetStatusText(0, Vxres::OKCreateXC + QStringLiteral("!"));
-                }
-                code = 0; // 9.
+                ort1Index = 0;
+                ort2Index = 1;
+                cloud->SetOrt1(0);
+                cloud->SetOrt2(1);
             }
+            if (newView) {
+                cloud->GenerateNormal();
+                cloud->Rebuild();
+                SetStatusText(0, Vxres::OKCreateXC + QStringLiteral("!"));
+            }
+            code = 0;
         }
     } catch (const std::bad_alloc &) {
         vx::ErrorBox(Vxres::ReadDataError + QStringLiteral(":\n\n") + Vxres::XCMemAllocError);
@@ -165,7 +195,6 @@ int TForm_VXMain::LoadData(bool newView)
         code = 4;
     }
 
-    // 10.
     if (newView) {
         if (code == 0)
             ShowCloudState();
@@ -173,7 +202,6 @@ int TForm_VXMain::LoadData(bool newView)
         ShowFrame();
         ResumeTimer();
     }
-    // 11.
     SetStatusText(1, QString());
     ProgressBar_Main->hide();
     busy = false;

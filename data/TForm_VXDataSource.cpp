@@ -70,29 +70,32 @@ QToolButton *makeButton(QWidget *parent, QAction *action)
     return b;
 }
 
-// Suppresses every message of the lower layers while it lives.
-class TQuietMessages
+// While it lives, what the sources meet goes into a list instead of being shown: a silent
+// connect decides to show none of it.
+class TSilentSources
 {
 public:
-    explicit TQuietMessages(bool on)
+    TSilentSources(Tdm1 *dm, vx::TXLSServer *xls, QList<vx::TMessage> &met) : dm_(dm), xls_(xls)
     {
-        if (on) {
-            active_ = true;
-            previous_ =
-                vx::setMessageFunction([](vx::MsgKind, const QString &, const QString &) {});
-        }
+        const vx::TMessageSink keep = [&met](const vx::TMessage &m) { met.append(m); };
+        if (dm_)
+            dm_->Report = keep;
+        if (xls_)
+            xls_->Report = keep;
     }
-    ~TQuietMessages()
+    ~TSilentSources()
     {
-        if (active_)
-            vx::setMessageFunction(previous_);
+        if (dm_)
+            dm_->Report = nullptr;
+        if (xls_)
+            xls_->Report = nullptr;
     }
-    TQuietMessages(const TQuietMessages &) = delete;
-    TQuietMessages &operator=(const TQuietMessages &) = delete;
+    TSilentSources(const TSilentSources &) = delete;
+    TSilentSources &operator=(const TSilentSources &) = delete;
 
 private:
-    bool active_ = false;
-    vx::MessageFunction previous_;
+    Tdm1 *dm_;
+    vx::TXLSServer *xls_;
 };
 
 // Counts the program's own changes of the lists, so that their change handlers do nothing.
@@ -444,10 +447,11 @@ void TForm_VXDataSource::Setup(int mode, const QString &fileName, const QString 
     Edit_Role->setText(role);
     ComboBox_Charset->setCurrentText(charset);
     SqlText = sql;
-    // 3. A silent connect: none of its messages, nor those of the sources, appear.
+    // A silent connect: none of its messages, nor those of the sources, appear.
     {
         Silent = true;
-        TQuietMessages quiet(true);
+        SilentMessages.clear();
+        TSilentSources quiet(links_.dm, links_.xlsServer, SilentMessages);
         AConnectExecute();
         Silent = false;
     }

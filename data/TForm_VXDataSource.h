@@ -10,6 +10,7 @@
 
 #include "data/DataSourceSpec.h"
 #include "data/import/FieldKind.h"
+#include "engine/Messages.h"
 #include "engine/ListPlus.h"
 
 #include <QDialog>
@@ -104,6 +105,8 @@ public:
     bool ReconnectNeeded = false;
     QString ConnectedFile;
     QString SqlText;
+    // What the sources met during the last silent connect (not shown).
+    QList<vx::TMessage> SilentMessages;
 
     // Controls.
     QWidget *PanelSource;

@@ -39,6 +39,14 @@ QString defaultTitle(MsgKind kind)
     return QString();
 }
 
+void report(const TMessageSink &sink, const TMessage &message)
+{
+    if (sink)
+        sink(message);
+    else
+        showMessage(message.kind, message.text, message.title);
+}
+
 void showMessage(MsgKind kind, const QString &text, const QString &title)
 {
     QString t = title;

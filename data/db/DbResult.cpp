@@ -323,6 +323,27 @@ int32_t TResult::asInt32(int row, int col) const
     }
 }
 
+int64_t TResult::asInt64(int row, int col) const
+{
+    if (isNull(row, col))
+        return 0;
+    switch (cols_[col].info.type) {
+    case TColType::Smallint:
+    case TColType::Integer:
+    case TColType::Bigint:
+    case TColType::Boolean:
+        return rawInt64(row, col);
+    default:
+        break;
+    }
+    const double v = std::round(asDouble(row, col));
+    if (!(v > -9.2233720368547758e18))
+        return std::numeric_limits<int64_t>::min();
+    if (!(v < 9.2233720368547758e18))
+        return std::numeric_limits<int64_t>::max();
+    return int64_t(v);
+}
+
 double TResult::asDateTime(int row, int col) const
 {
     if (isNull(row, col))

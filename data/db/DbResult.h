@@ -60,6 +60,9 @@ public:
     // Readings of one value; a NULL reads as empty text and zero.
     QString asText(int row, int col) const;
     int32_t asInt32(int row, int col) const;
+    // An integer column (SMALLINT, INTEGER, BIGINT, BOOLEAN) whole, as 64 bits; any other
+    // column its value rounded to the nearest integer within the 64-bit range.
+    int64_t asInt64(int row, int col) const;
     double asDouble(int row, int col) const;
     // Days since 30 December 1899 with the time of day as the fraction (for days before it,
     // the fraction is subtracted: the whole part stays the day).

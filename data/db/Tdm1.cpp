@@ -313,7 +313,7 @@ bool Tdm1::Connect(const QString &fileName, const QString &user, bool &reconnect
     try {
         IBDatabase1.Open();
     } catch (const TDbError &e) {
-        vx::showMessage(vx::MsgKind::Stop, ConnectErrorText(e), Vxres::ConnectDBError);
+        vx::report(Report, {vx::MsgKind::Stop, ConnectErrorText(e), Vxres::ConnectDBError});
         return false;
     }
     reconnect = false;
@@ -340,9 +340,14 @@ bool Tdm1::ParamsDiffer(const QString &fileName, const QString &user, const QStr
     return IBDatabase1.Param(ParamRole) != role;
 }
 
-static void reportSqlError(const QString &message)
+QString Tdm1::SqlErrorText(const QString &message)
 {
-    vx::showMessage(vx::MsgKind::Stop, Vxres::SQLExecError + QStringLiteral("\n\n") + message);
+    return Vxres::SQLExecError + QStringLiteral("\n\n") + message;
+}
+
+void Tdm1::reportSqlError(const QString &message) const
+{
+    vx::report(Report, {vx::MsgKind::Stop, SqlErrorText(message), QString()});
 }
 
 bool Tdm1::OpenQuery(TIBQuery &query)
@@ -409,7 +414,7 @@ QStringList Tdm1::SortedTableNames()
     try {
         names = IBTable1.GetTableNames();
     } catch (const TDbError &e) {
-        vx::showMessage(vx::MsgKind::Error, e.message());
+        vx::report(Report, {vx::MsgKind::Error, e.message(), QString()});
     }
     QCollator coll;
     coll.setCaseSensitivity(Qt::CaseInsensitive);

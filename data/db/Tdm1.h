@@ -11,6 +11,7 @@
 
 #include "data/db/FbClient.h"
 #include "data/import/FieldKind.h"
+#include "engine/Messages.h"
 
 #include <QString>
 #include <QStringList>
@@ -93,6 +94,8 @@ public:
     // Readings of the current record; a NULL (or no current record) gives "" and 0.
     QString AsString() const { return row_ < 0 ? QString() : r_->asText(row_, col_); }
     int32_t AsInteger() const { return row_ < 0 ? 0 : r_->asInt32(row_, col_); }
+    // The value as a 64-bit integer (BIGINT whole).
+    int64_t AsLargeInt() const { return row_ < 0 ? 0 : r_->asInt64(row_, col_); }
     // Days since 30 December 1899 with the time of day as the fraction.
     double AsDateTime() const { return row_ < 0 ? 0 : r_->asDateTime(row_, col_); }
     double AsFloat() const { return row_ < 0 ? 0 : r_->asDouble(row_, col_); }
@@ -233,6 +236,15 @@ public:
     // Builds the connection failure text of an engine error: its message, a blank line and
     // the text for its code.
     static QString ConnectErrorText(const vx::db::TDbError &e);
+    // The text of a query that cannot be run: SQLExecError, a blank line and the server's message.
+    static QString SqlErrorText(const QString &message);
+
+    // Where the failures of Connect, OpenQuery, ReopenQuery and SortedTableNames go; empty:
+    // shown at once through the message function.
+    vx::TMessageSink Report;
+
+private:
+    void reportSqlError(const QString &message) const;
 };
 
 // The program's data module (null until created).

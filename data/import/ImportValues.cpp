@@ -27,4 +27,14 @@ bool LocaleTextToFloat(const QString &text, const QLocale &locale, double &value
     return true;
 }
 
+bool NumberToFloat(double number, float &value)
+{
+    if (!std::isfinite(number) || std::fabs(number) > double(FLT_MAX)) {
+        value = 0.0f;
+        return false;
+    }
+    value = float(number);
+    return true;
+}
+
 } // namespace vx

@@ -227,7 +227,7 @@ TXLSServer::~TXLSServer()
 
 void TXLSServer::stop(const QString &text) const
 {
-    showMessage(MsgKind::Stop, text, ErrorTitle);
+    report(Report, {MsgKind::Stop, text, ErrorTitle});
 }
 
 void TXLSServer::releaseWorkbook()
@@ -340,11 +340,11 @@ bool TXLSServer::OpenSheet(int sheetNumber)
         }
         SheetCount = int(count);
         if (sheetNumber <= 0 || sheetNumber > SheetCount) {
-            showMessage(MsgKind::Error,
-                        Xlsres::ExcelSheetOpenError + QStringLiteral(".\n") +
-                            Xlsres::ExcelSheetNumError + QStringLiteral(": ") +
-                            QString::number(sheetNumber),
-                        ErrorTitle);
+            report(Report, {MsgKind::Error,
+                            Xlsres::ExcelSheetOpenError + QStringLiteral(".\n") +
+                                Xlsres::ExcelSheetNumError + QStringLiteral(": ") +
+                                QString::number(sheetNumber),
+                            ErrorTitle});
             return false;
         }
         unsigned int rows = 0;

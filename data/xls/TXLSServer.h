@@ -3,10 +3,12 @@
 // The workbook file is read directly with FreeXL. The object keeps the four states of a spreadsheet
 // server: closed; reader started (IsAppOpen); workbook open (IsWorkbookOpen); sheet open
 // (IsSheetOpen), each including the previous one. Every failure is reported where it happens,
-// through vx::showMessage with ErrorTitle; callers see only false, 0, 1 or the value -1.
+// titled ErrorTitle, to the object's sink Report (shown at once when it has none); callers see
+// only false, 0, 1 or the value -1.
 #pragma once
 
 #include "XlsGuard.h"
+#include "engine/Messages.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,6 +58,8 @@ public:
     QString ErrorTitle;
     // The workbook last opened (trimmed); kept when the workbook is closed or fails to open.
     QString FileName;
+    // Where the failures go; empty: shown at once through the message function.
+    TMessageSink Report;
 
     bool IsAppOpen() const { return App; }
     bool IsWorkbookOpen() const { return IsAppOpen() && Workbook != nullptr; }

@@ -3,6 +3,7 @@
 // sampler that looks at the window at every polling point of a load.
 #pragma once
 
+#include "WorkbookWriter.h"
 #include "support/TestUi.h"
 
 #include "app/TForm_VXMain.h"
@@ -24,36 +25,6 @@
 #include <memory>
 
 namespace vxtest {
-
-inline QString writeXlsScript()
-{
-    return qEnvironmentVariable("VX_SOURCE_DIR") + QStringLiteral("/tests/data/write_xls.py");
-}
-
-inline bool runPython(const QStringList &args, const QByteArray &input, QString *error)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!p.waitForStarted(30000))
-        return false;
-    p.write(input);
-    p.closeWriteChannel();
-    const bool ok =
-        p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!ok && error)
-        *error = QString::fromLocal8Bit(p.readAll());
-    return ok;
-}
-
-// Writes a workbook whose first sheet holds rows (arrays of cells: null, number, text, or
-// {"date": "YYYY-MM-DD"}) starting at the 0-based row r0 and column c0.
-inline bool writeWorkbook(const QString &path, const QJsonArray &rows, int r0 = 0, int c0 = 0,
-                          QString *error = nullptr)
-{
-    QJsonObject spec{{"row", r0}, {"col", c0}, {"rows", rows}};
-    return runPython({writeXlsScript(), path}, QJsonDocument(spec).toJson(), error);
-}
 
 // The program's data module and its main window (the module made first becomes dm1), shown on
 // the offscreen platform.

@@ -1,0 +1,138 @@
+#include "data/import/Import.h"
+
+#include "Vxres.h"
+#include "data/import/ImportTextCodes.h"
+#include "engine/XCloud.h"
+
+#include <new>
+
+namespace vx {
+
+namespace {
+
+// The code of every spelling of a text column.
+std::vector<int> spellingCodes(const TTableColumn &c, const QCollator &collator)
+{
+    TTextCodeList list(collator);
+    std::vector<int> entries;
+    entries.reserve(c.spellings.size());
+    for (const QString &s : c.spellings)
+        entries.push_back(list.Add(s));
+    list.Sort();
+    std::vector<int> codes;
+    codes.reserve(entries.size());
+    for (int e : entries)
+        codes.push_back(list.Code(e));
+    return codes;
+}
+
+} // namespace
+
+TImportResult BuildCloud(TSourceTable table, TImportHost &host, TFeedback &feedback)
+{
+    TImportResult result;
+    result.status = TReadStatus::Canceled;
+    const int m = table.recordCount;
+    const int n = int(table.columns.size());
+    const bool database = table.source == TSourceKind::Database;
+
+    // The text lists.
+    std::vector<std::vector<int>> codes(static_cast<size_t>(n));
+    int texts = 0;
+    for (const TTableColumn &c : table.columns)
+        texts += c.kind == TFieldKind::Text;
+    if (texts > 0) {
+        feedback.SetPhase(Vxres::SortStringLists, texts);
+        const QCollator collator = CaseInsensitiveCollator();
+        for (int j = 0; j < n; ++j) {
+            if (table.columns[size_t(j)].kind != TFieldKind::Text)
+                continue;
+            codes[size_t(j)] = spellingCodes(table.columns[size_t(j)], collator);
+            if (feedback.Poll())
+                return result;
+        }
+    }
+
+    // From here on the previous cloud is gone.
+    feedback.SetPhase(Vxres::AllocatingMemory);
+    std::unique_ptr<TXCloud> cloud = host.NewCloud(m, n);
+    if (!cloud || cloud->PointCount != m || cloud->ParamCount != n) {
+        result.status = TReadStatus::Failed;
+        return result;
+    }
+    feedback.SetPhase(Vxres::InitXC);
+    TXCloud &c = *cloud;
+    for (int j = 0; j < n; ++j)
+        c.ParamNames[j] = table.columns[size_t(j)].title;
+
+    // The records of a query are copied in a phase of their own with polling points; those of a
+    // sheet were read, with their polling points, by the reader.
+    if (database)
+        feedback.SetPhase(Vxres::ReadDataFromDB, barMaximum(m));
+    const int step = pollInterval(m);
+    size_t failure = 0;
+    for (int i = 0; i < m; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const TTableColumn &col = table.columns[size_t(j)];
+            if (col.kind == TFieldKind::Text) {
+                const int code = codes[size_t(j)][size_t(col.spellingOf[size_t(i)])];
+                c.SetValue(i, j, float(code));
+                c.SetRank(i, j, code);
+            } else {
+                c.SetValue(i, j, col.values[size_t(i)]);
+            }
+        }
+        c.GetPoint(i).SetName(table.names[size_t(i)]);
+        // Each value that is no number asks whether to go on; a stop ends the load after the
+        // record (the rest of the record is not asked about).
+        bool stop = false;
+        for (; failure < table.failures.size() && table.failures[failure].record == i; ++failure)
+            if (!stop && !host.ContinueAfter(table.failures[failure].message))
+                stop = true;
+        if (stop || (database && (i + 1) % step == 0 && feedback.Poll()))
+            return result;
+    }
+    c.DataLoaded = true;
+
+    feedback.SetPhase(Vxres::RankingProcess, n);
+    for (int j = 0; j < n; ++j) {
+        const TFieldKind kind = table.columns[size_t(j)].kind;
+        const bool text = kind == TFieldKind::Text;
+        if (!text)
+            c.RankParam(j);
+        if (database && rankedByDefault(kind))
+            c.SetRanked(j, 1);
+        result.paramKinds.append(kind);
+        result.rankable.push_back(!text);
+        if (feedback.Poll()) {
+            result.paramKinds.clear();
+            result.rankable.clear();
+            return result;
+        }
+    }
+    result.cloud = std::move(cloud);
+    result.status = TReadStatus::Ok;
+    return result;
+}
+
+TImportResult RunImport(const TImportSource &source, TImportHost &host, TFeedback &feedback)
+{
+    TReadResult read;
+    if (source.kind == TSourceKind::Sheet) {
+        if (source.sheetReader)
+            read = source.sheetReader->Read(source.path, source.sheet, feedback);
+    } else if (source.dm) {
+        read = ReadQueryTable(*source.dm, source.query, feedback);
+    }
+    if (!read.ok()) {
+        TImportResult r;
+        r.status = read.status;
+        r.messages = std::move(read.messages);
+        return r;
+    }
+    TImportResult r = BuildCloud(std::move(read.table), host, feedback);
+    r.messages = read.messages + r.messages;
+    return r;
+}
+
+} // namespace vx
