@@ -7,6 +7,48 @@
 
 namespace vx {
 
+QImage IndexedIfFewColours(const QImage &image)
+{
+    const QImage img =
+        image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    const int w = img.width(), h = img.height();
+    QImage out(w, h, QImage::Format_Indexed8);
+    if (img.isNull() || out.isNull())
+        return QImage();
+    QList<QRgb> table;
+    // Colours seen so far in a small open-addressed table (key 0 marks a free slot, so colours
+    // are kept with their alpha byte set).
+    constexpr std::uint32_t Slots = 1024;
+    std::uint32_t keys[Slots] = {};
+    std::uint8_t values[Slots];
+    std::uint32_t last = 0;
+    std::uint8_t lastIndex = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto *row = reinterpret_cast<const std::uint32_t *>(img.constScanLine(y));
+        std::uint8_t *o = out.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = row[x] | 0xFF000000u;
+            if (c != last) {
+                std::uint32_t slot = (c * 2654435761u) >> 22;
+                while (keys[slot] != 0 && keys[slot] != c)
+                    slot = (slot + 1) & (Slots - 1);
+                if (keys[slot] == 0) {
+                    if (table.size() == 256)
+                        return QImage();
+                    keys[slot] = c;
+                    values[slot] = static_cast<std::uint8_t>(table.size());
+                    table.append(c);
+                }
+                last = c;
+                lastIndex = values[slot];
+            }
+            o[x] = lastIndex;
+        }
+    }
+    out.setColorTable(table);
+    return out;
+}
+
 bool WriteImageFile(const QImage &image, const QString &fileName, ImageFormat format)
 {
     if (image.isNull() || format == ImageFormat::Gif)
@@ -15,7 +57,18 @@ bool WriteImageFile(const QImage &image, const QString &fileName, ImageFormat fo
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QImageWriter writer(&file, format == ImageFormat::Png ? "png" : "bmp");
-    if (!writer.write(image)) {
+    bool written = false;
+    if (format == ImageFormat::Png) {
+        // A picture of at most 256 colours (the usual frame: background, points, groups, glyph)
+        // is written with a palette: the same pixels, a third of the data to compress. A middle
+        // compression level costs a fraction of the default's time for a few per cent of size.
+        writer.setQuality(50);
+        const QImage indexed = IndexedIfFewColours(image);
+        written = writer.write(indexed.isNull() ? image : indexed);
+    } else {
+        written = writer.write(image);
+    }
+    if (!written) {
         file.cancelWriting();
         return false;
     }

@@ -21,6 +21,10 @@ namespace vx {
 // complete (a failed write leaves the old file as it was). False when it cannot be written.
 bool WriteImageFile(const QImage &image, const QString &fileName, ImageFormat format);
 
+// The picture with a palette of its own colours in the order they first occur, when it has at
+// most 256 of them; a null image otherwise.
+QImage IndexedIfFewColours(const QImage &image);
+
 // The colours of an animated picture, 0x00RRGGBB, at most 256.
 struct TGifPalette {
     std::vector<std::uint32_t> colors;

@@ -114,6 +114,8 @@ private slots:
     void animationReadBack();
     void stoppedAnimationLeavesTheOldFile();
     void pixelsOutsideThePaletteTakeTheNearest();
+    void pngKeepsEveryColour_data();
+    void pngKeepsEveryColour();
 };
 
 void TestExportCore::turnFrameNumbers_data()
@@ -490,6 +492,32 @@ void TestExportCore::pixelsOutsideThePaletteTakeTheNearest()
     std::vector<std::uint8_t> idx;
     IndexPixels(img, p, idx);
     QCOMPARE(idx, (std::vector<std::uint8_t>{1, 1, 0, 2}));
+}
+
+void TestExportCore::pngKeepsEveryColour_data()
+{
+    QTest::addColumn<int>("colours");
+    QTest::newRow("2") << 2;
+    QTest::newRow("256") << 256;
+    QTest::newRow("257") << 257;
+    QTest::newRow("5000") << 5000;
+}
+
+void TestExportCore::pngKeepsEveryColour()
+{
+    QFETCH(int, colours);
+    QTemporaryDir dir;
+    QImage img(100, 60, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const int k = (x * 7 + y * 13) % colours;
+            img.setPixel(x, y, qRgb(k & 0xFF, (k >> 8) * 40, 255 - (k & 0xFF)));
+        }
+    const QString f = dir.filePath("c.png");
+    QVERIFY(WriteImageFile(img, f, ImageFormat::Png));
+    const QImage back(f);
+    QCOMPARE(back.format() == QImage::Format_Indexed8, colours <= 256);
+    QCOMPARE(back.convertToFormat(QImage::Format_RGB32), img);
 }
 
 QTEST_MAIN(TestExportCore)
