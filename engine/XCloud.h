@@ -88,14 +88,18 @@ struct TXRect {
     int Bottom = 0;
 };
 
-// The list the selection fills (the window's check list of selected objects).
+// The list the selection fills (the window's check list of selected objects). Its k-th item
+// stands for the k-th listed object; the item's text (k, ". ", the name) is the list's to make.
 class TSelectionList
 {
 public:
     virtual ~TSelectionList() = default;
+    // Empties the list before a new rectangle's hits are appended.
     virtual void Clear() = 0;
-    // Appends an item and checks it.
-    virtual void AddChecked(const QString &text) = 0;
+    // Appends a checked item for object i (hits arrive in cloud order).
+    virtual void AddChecked(int object) = 0;
+    // The last hit has been appended.
+    virtual void Done() {}
 };
 
 // The mapping of flat mode (see GetFlatTransform).
@@ -241,6 +245,9 @@ public:
     // refills list (may be null), redraws when the selection changed; returns the hit count and
     // tells through anyGrouped (may be null) whether a hit object belongs to a group.
     int SelectInRect(const TXRect &rect, TSelectionList *list, bool *anyGrouped);
+    // The topmost object (the highest index) whose drawn ring, disc or pixel covers the picture
+    // point (x, y) in the frame shown; -1 when none does.
+    int ObjectAt(int x, int y);
 
     // ---- Ranking ----
     void RankParam(int j);
@@ -254,6 +261,12 @@ private:
     bool validPoint(int i) const;
     bool validParam(int j) const;
     int frameIndex() const; // Frame, kept inside 0..359 for table reads
+    // The slot that holds the offsets of the frame shown, projected into it first when the slot
+    // holds another frame (a frame shown from its bitmap is not projected again).
+    int shownSlot();
+    // Calls fn(i, x, y) for every object in cloud order with its position in the picture as the
+    // drawing places it (the frame shown, or the flat picture).
+    template <class Fn> void visitShownPositions(Fn fn);
     bool allocate();
     // Before frames are memorised: whether the 360 slots of every object fit in free memory
     // (checked once, allocated when missing); when not, memorising and automatic projection are

@@ -95,6 +95,8 @@ void TXCloud::CalcArea(bool resize)
 void TXCloud::ClearProjected()
 {
     Projected.fill(0);
+    if (st_)
+        st_->slotFrame = -1;
 }
 
 void TXCloud::ClearBmpReady()
@@ -145,6 +147,7 @@ void TXCloud::Reproject()
 {
     if (!st_->ok)
         return;
+    st_->slotFrame = -1; // scale or ranks changed: slot 0 holds an outdated frame
     if (AutoProjection) {
         projectAllFrames(false);
     } else if (MemorizeFrames) {
@@ -292,6 +295,7 @@ void TXCloud::SetMemorizeFrames(bool on)
     const int slotCount = on ? FrameCount : 1;
     const std::size_t m = static_cast<std::size_t>(PointCount);
     Storage &s = *st_;
+    s.slotFrame = -1;
     s.fx.release();
     s.fy.release();
     slots_ = 0;

@@ -154,6 +154,7 @@ void TXCloud::ComputeFrames()
         if (k < FrameCount - 1)
             RotateNormal(k + 1);
     }
+    st_->slotFrame = -1;
     Frame = 0;
 }
 

@@ -548,6 +548,49 @@ void TXCloud::SetPicOptions(TColor pointColor, TColor backColor, int pointSize)
     DrawAxes();
 }
 
+int TXCloud::shownSlot()
+{
+    const int f = frameIndex();
+    if (MemorizeFrames && slots_ == FrameCount) {
+        if (!Projected[f])
+            ProjectFrame(f);
+        return f;
+    }
+    if (st_->slotFrame != f)
+        ProjectFrame(f);
+    return 0;
+}
+
+template <class Fn> void TXCloud::visitShownPositions(Fn fn)
+{
+    Storage &s = *st_;
+    const std::size_t m = static_cast<std::size_t>(PointCount);
+    if (FlatMode) {
+        const TXFlatTransform t = GetFlatTransform();
+        const bool ra = s.ranked[Ort1] != 0, rb = s.ranked[Ort2] != 0;
+        const std::size_t ca = static_cast<std::size_t>(Ort1) * m;
+        const std::size_t cb = static_cast<std::size_t>(Ort2) * m;
+        const float *va = s.values.data() + ca, *vb = s.values.data() + cb;
+        const std::int32_t *qa = s.ranks.data() + ca, *qb = s.ranks.data() + cb;
+        for (std::size_t i = 0; i < m; ++i) {
+            int x, y;
+            FlatPos(t, ra ? static_cast<float>(qa[i]) : va[i],
+                    rb ? static_cast<float>(qb[i]) : vb[i], x, y);
+            fn(i, x, y);
+        }
+        return;
+    }
+    const int slot = shownSlot();
+    const int cx =
+        ClampInt(static_cast<long long>(RoundToInt(AreaWidth * 0.5)) + AreaLeft + OffsetX);
+    const int cy =
+        ClampInt(static_cast<long long>(RoundToInt(AreaHeight * 0.5)) + AreaTop + OffsetY);
+    const std::int16_t *fx = s.fx.data() + static_cast<std::size_t>(slot) * m;
+    const std::int16_t *fy = s.fy.data() + static_cast<std::size_t>(slot) * m;
+    for (std::size_t i = 0; i < m; ++i)
+        fn(i, cx + fx[i], cy + fy[i]);
+}
+
 int TXCloud::SelectInRect(const TXRect &rect, TSelectionList *list, bool *anyGrouped)
 {
     if (anyGrouped)
@@ -555,49 +598,27 @@ int TXCloud::SelectInRect(const TXRect &rect, TSelectionList *list, bool *anyGro
     if (!st_->ok)
         return 0;
     Storage &s = *st_;
-    const std::size_t m = static_cast<std::size_t>(PointCount);
     if (list)
         list->Clear();
     int hits = 0;
     bool grouped = false;
-    auto test = [&](std::size_t i, int x, int y) {
+    std::uint8_t *selected = s.selected.data();
+    std::uint8_t *listed = Listed.data();
+    const std::int16_t *groupId = s.groupId.data();
+    visitShownPositions([&](std::size_t i, int x, int y) {
         const bool hit = rect.Left < x && x < rect.Right && rect.Top < y && y < rect.Bottom;
-        s.selected[i] = hit ? 1 : 0;
-        Listed[i] = hit ? 1 : 0;
+        selected[i] = hit ? 1 : 0;
+        listed[i] = hit ? 1 : 0;
         if (hit) {
             ++hits;
-            if (s.groupId[i] >= 0)
-                grouped = true;
+            grouped = grouped || groupId[i] >= 0;
             if (list)
-                list->AddChecked(QString::number(hits) + QStringLiteral(". ") +
-                                 GetPoint(static_cast<int>(i)).Name());
+                list->AddChecked(static_cast<int>(i));
         }
-    };
-    if (FlatMode) {
-        const TXFlatTransform t = GetFlatTransform();
-        const bool ra = s.ranked[Ort1] != 0, rb = s.ranked[Ort2] != 0;
-        for (std::size_t i = 0; i < m; ++i) {
-            const std::size_t ia = static_cast<std::size_t>(Ort1) * m + i;
-            const std::size_t ib = static_cast<std::size_t>(Ort2) * m + i;
-            int x, y;
-            FlatPos(t, ra ? static_cast<float>(s.ranks[ia]) : s.values[ia],
-                    rb ? static_cast<float>(s.ranks[ib]) : s.values[ib], x, y);
-            test(i, x, y);
-        }
-    } else {
-        int slot = MemorizeFrames ? frameIndex() : 0;
-        if (slot >= slots_)
-            slot = 0;
-        const int cx =
-            ClampInt(static_cast<long long>(RoundToInt(AreaWidth * 0.5)) + AreaLeft + OffsetX);
-        const int cy =
-            ClampInt(static_cast<long long>(RoundToInt(AreaHeight * 0.5)) + AreaTop + OffsetY);
-        const std::int16_t *fx = s.fx.data() + static_cast<std::size_t>(slot) * m;
-        const std::int16_t *fy = s.fy.data() + static_cast<std::size_t>(slot) * m;
-        for (std::size_t i = 0; i < m; ++i)
-            test(i, cx + fx[i], cy + fy[i]);
-    }
+    });
     s.objectsChanged();
+    if (list)
+        list->Done();
     if (hits > 0 || previousSelectionCount > 0) {
         ClearBmpReady();
         DrawFrame();
@@ -606,6 +627,26 @@ int TXCloud::SelectInRect(const TXRect &rect, TSelectionList *list, bool *anyGro
     if (anyGrouped)
         *anyGrouped = grouped;
     return hits;
+}
+
+int TXCloud::ObjectAt(int px, int py)
+{
+    if (!st_->ok)
+        return -1;
+    const std::uint8_t *selected = st_->selected.data();
+    // Radii of what PaintFrame draws: a ring of PointSize, a disc of PointSize + 1, and for
+    // PointSize 0 a single pixel or a disc of radius 2. A pixel belongs to a shape of radius r
+    // when dx*dx + dy*dy <= r*r + r, as the shapes are made.
+    const int ring = PointSize, disc = PointSize == 0 ? 2 : PointSize + 1;
+    const long long ringLimit = 1LL * ring * ring + ring, discLimit = 1LL * disc * disc + disc;
+    int found = -1;
+    visitShownPositions([&](std::size_t i, int x, int y) {
+        const long long dx = static_cast<long long>(px) - x, dy = static_cast<long long>(py) - y;
+        const long long d2 = dx * dx + dy * dy;
+        if (d2 <= (selected[i] ? discLimit : ringLimit))
+            found = static_cast<int>(i);
+    });
+    return found;
 }
 
 } // namespace vx

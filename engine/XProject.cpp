@@ -193,6 +193,8 @@ void TXCloud::ProjectFrame(int k)
     int slot = MemorizeFrames ? k : 0;
     if (slot >= slots_)
         slot = 0;
+    if (slot == 0)
+        s.slotFrame = k;
     const std::size_t m = static_cast<std::size_t>(PointCount);
     detail::ProjectArgs a;
     a.values = s.values.data();

@@ -113,6 +113,9 @@ struct TXCloud::Storage {
     std::vector<QImage> bmp;          // 360 bitmap slots while UseBmpFrames
     bool bmpSlots = false;
     bool ok = false; // all arrays allocated
+    // Without memorised frames: the frame whose offsets slot 0 holds with the present geometry
+    // and scale; -1 when unknown.
+    int slotFrame = -1;
 
     // Scratch, allocated once.
     std::vector<float> work;           // N: basis computation

@@ -391,14 +391,16 @@ void TestPaint::pictureOptions()
 
 namespace {
 struct List : TSelectionList {
-    QStringList items;
+    QList<int> items;
     int clears = 0;
+    int done = 0;
     void Clear() override
     {
         items.clear();
         ++clears;
     }
-    void AddChecked(const QString &text) override { items.append(text); }
+    void AddChecked(int object) override { items.append(object); }
+    void Done() override { ++done; }
 };
 } // namespace
 
@@ -440,17 +442,14 @@ void TestPaint::selectInRect()
     const int n = c->SelectInRect(r, &list, &grouped);
     QCOMPARE(n, int(expected.size()));
     QCOMPARE(list.clears, 1);
-    QCOMPARE(list.items.size(), n);
+    QCOMPARE(list.done, 1);
+    // The hits are listed in cloud order.
+    QCOMPARE(list.items, expected);
     QCOMPARE(grouped, expected.contains(3));
     for (int i = 0; i < c->PointCount; ++i) {
         QCOMPARE(bool(c->GetPoint(i).Selected()), expected.contains(i));
         QCOMPARE(bool(c->Listed[i]), expected.contains(i));
     }
-    for (int k = 0; k < n; ++k)
-        QCOMPARE(list.items[k],
-                 QString::number(k + 1) + QStringLiteral(". ") + c->GetPoint(expected[k]).Name());
-    if (expected.contains(1))
-        QVERIFY(list.items.contains(QStringLiteral("2. Альфа")));
 }
 
 void TestPaint::selectionRedrawRule()
