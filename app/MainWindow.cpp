@@ -60,6 +60,7 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
     CreatePanels();
     ConnectRotation();
     SetupViewControls();
+    SetupObjects();
 
     // 1. The random source serves the random normal and the random group colours.
     vx::SeedRandomFromClock();
@@ -84,7 +85,9 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
     AGrouping->setEnabled(false);
     AUngroup->setEnabled(false);
     ChartCos->Clear();
+    ObjectsForgetCloud();
     // 10.
+    FillDataTable();
     EnableCommands(false);
     // 11.
     SetStatusText(0, Vxres::NoData);
@@ -157,8 +160,13 @@ void TForm_VXMain::TakeCloud(std::unique_ptr<vx::TXCloud> newCloud)
 void TForm_VXMain::FreeCloud()
 {
     // The cloud's destructor releases plain memory and cannot fail; the message of a failed
-    // release (XCMemFreeError) has no path that reaches it.
+    // release (XCMemFreeError) has no path that reaches it. The views of its objects forget it
+    // first.
+    if (!cloud)
+        return;
+    ObjectsForgetCloud();
     cloud.reset();
+    FillDataTable();
 }
 
 void TForm_VXMain::MarkModified()

@@ -14,6 +14,7 @@
 #include "data/import/Import.h"
 #include "data/xls/TXLSServer.h"
 #include "engine/ListPlus.h"
+#include "engine/XCloud.h"
 #include "export/ExportNames.h"
 
 #include <QMainWindow>
@@ -21,11 +22,17 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QAction;
 class QButtonGroup;
+class QListView;
 class QListWidget;
+class QTableView;
+class QTextEdit;
+class QTreeView;
+class QModelIndex;
 class QMouseEvent;
 class QActionGroup;
 class QCheckBox;
@@ -52,6 +59,9 @@ class TXImage;
 } // namespace vx
 
 class TXImageView;
+class TSelectionListModel;
+class TGroupTreeModel;
+class TDataTableModel;
 class TNormalChart;
 class TStatusPanels;
 class TVXHelpWindow;
@@ -455,6 +465,75 @@ public:
     Tdm1 *importOwnedDm = nullptr;
 
     // ===================================================================== Objects and groups
+    // (objects/ObjectsPage.cpp: the pages "Группы" and "Данные"; objects/PictureGesture.cpp:
+    //  the gesture on the picture, the selection list, the hover tip; objects/GroupCommands.cpp:
+    //  the group commands and the tree; objects/GroupsByField.cpp; objects/DataGrid.cpp)
+    // Page "Группы"
+    QGroupBox *GroupBox_SelX = nullptr; // "Выделенные объекты"
+    QListView *CheckListBox_SelX = nullptr;
+    TSelectionListModel *SelXModel = nullptr;
+    QToolBar *ToolBar_SelX = nullptr;
+    QGroupBox *GroupBox_Groups = nullptr; // "Группы"
+    QTreeView *TreeView_Groups = nullptr;
+    TGroupTreeModel *GroupTree = nullptr; // the tree's nodes and its image list ImageList_Tree
+    QToolBar *ToolBar_Groups = nullptr;
+    QWidget *Panel_GroupBottom = nullptr;
+    QTextEdit *RichEdit_Group = nullptr;
+    QSplitter *Splitter_Groups = nullptr;
+    QAction *AGroupsByField = nullptr; // "Группы по полю..."
+    // Page "Данные"
+    QWidget *Panel_DataTop = nullptr;
+    QGroupBox *RadioGroup_GridMode = nullptr;
+    QButtonGroup *GridModeButtons = nullptr; // ids 0..2
+    QSlider *Slider_Grid = nullptr;
+    QTableView *StringGrid_Data = nullptr;
+    TDataTableModel *DataGridModel = nullptr;
+    // The gesture on the picture: the band (normalised; in move mode Left and Top hold the
+    // offsets at the press).
+    vx::TXRect selectionBand;
+
+    // Builds the two pages and wires the object commands (once, from the constructor).
+    void SetupObjects();
+    // The cloud is about to go: the list, the tree, the note and the grid forget it.
+    void ObjectsForgetCloud();
+    // A new cloud is shown: empty list, tree and note, disabled grouping, the grid filled.
+    void ObjectsShowCloud();
+
+    // Selection (objects/PictureGesture.cpp)
+    void CheckListBox_SelXClickCheck();
+    // Empties the selection list and disables AGrouping and AUngroup.
+    void ClearSelectionList();
+    // The name of the topmost object under a picture point, empty when none.
+    QString ObjectTipAt(const QPoint &pos);
+
+    // Groups (objects/GroupCommands.cpp)
+    int AddGroupIcon(vx::TColor color);
+    void ReplaceGroupIcon(int index, vx::TColor color);
+    void RebuildGroupChildren();
+    // Rebuilds the whole tree from the cloud's groups (a node per group, its icon, members).
+    void RebuildGroupTree();
+    void AGroupingExecute();
+    void AUngroupExecute();
+    void AEditGroupExecute();
+    void ADelGroupExecute();
+    void AGroupsByFieldExecute();
+    void TreeView_GroupsEnter();
+    void TreeView_GroupsChanging(const QModelIndex &node);
+    void GroupBox_GroupsExit();
+    // Enables AEditGroup and ADelGroup exactly when the cloud has a group.
+    void EnableGroupCommands();
+    // The selected node of the tree (invalid when none).
+    QModelIndex SelectedGroupNode() const;
+
+    // Data grid (objects/DataGrid.cpp)
+    void FillDataTable();
+    void RepaintDataTable();
+    void Slider_GridChange();
+    void RadioGroup_GridModeClick();
+    int GridMode() const;
+    // The source values of the loaded table as texts (the mode "Реальные"); empty when the load
+    // holds none (a workbook, or no cloud).
+    std::function<QString(int object, int param)> RealCellText() const;
 
     // ===================================================================== Export
     // (export/ExportCommands.cpp)

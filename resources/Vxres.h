@@ -27,6 +27,54 @@ VXRES(SetNumOrt2Error, "Ошибка задания номера второй в
 VXRES(CreateBMPFrameError, "Ошибка при создании BMP-кадра проекции");
 VXRES(DrawFrameError, "Ошибка вывода кадра проекции");
 
+// --- Objects: selection, groups, group dialog, data table ---
+VXRES(Group, "Группа");
+VXRES(EditGroupTitle, "Редактирование группы");
+VXRES(NeedEnterGroupName, "Необходимо ввести название группы");
+VXRES(NeedSelectGroup, "Необходимо выбрать группу из списка");
+VXRES(EditGroupError, "Ошибка при попытке редактирования группы");
+VXRES(DetectGroupError, "Ошибка определения группы");
+VXRES(NeedSelectGroupNode, "Необходимо выделить группу или объект группы");
+VXRES(CouldNotIdentifGroup, "Не могу идентифицировать группу");
+VXRES(CouldNotIdentifObject, "Не могу идентифицировать объект");
+VXRES(GroupNodePosError, "Ошибка при определении позиции группы в дереве");
+VXRES(DeleteObjFromGroupRequest1, "Исключить объект");
+VXRES(DeleteObjFromGroupRequest2, "из группы?");
+VXRES(DeleteGroupRequest, "Удалить группу");
+VXRES(NeedConfirm, "Требуется подтверждение");
+// Group dialog: layout
+VXRES(GroupDialogCaption, "Объединение объектов в группу");
+VXRES(GroupNewRadio, "Создать новую группу");
+VXRES(GroupAddRadio, "Добавить в существующую");
+VXRES(GroupNameLabel, "Название");
+VXRES(GroupColorBox, "Цвет");
+VXRES(GroupChangeColor, "Изменить...");
+VXRES(GroupChangeColorHint, "Изменить цвет объектов (точек) группы");
+VXRES(GroupRandomColor, "Случайно");
+VXRES(GroupRandomColorHint, "Задать цвет случайным образом");
+VXRES(GroupNoteBox, "Комментарии");
+VXRES(GroupOK, "OK");
+VXRES(GroupOKHint, "Внести изменения");
+VXRES(GroupCancel, "Отмена");
+VXRES(GroupCancelHint, "Отмена");
+// Page "Группы" and page "Данные"
+VXRES(SelectedObjectsBox, "Выделенные объекты");
+VXRES(GroupsBox, "Группы");
+VXRES(GridModeCaption, "Отображаемые значения");
+VXRES(GridModeReal, "Реальные");
+VXRES(GridModeNumeric, "Числовые");
+VXRES(GridModeRanked, "Ранжированные");
+VXRES(GridSliderHint, "Ширина столбца имен объектов");
+VXRES(NullValue, "<null>");
+// Groups by the values of a field
+VXRES(GroupsByFieldCaption, "Группы по полю");
+VXRES(GroupsByFieldLabel, "Поле, по значениям которого объекты делятся на группы");
+VXRES(GroupsByFieldNameField, "Имена объектов");
+VXRES(GroupsByFieldReplace, "Существующие группы будут удалены. Продолжить?");
+VXRES(GroupsByFieldMany, "Различных значений: %1. Создать столько групп?");
+VXRES(GroupsByFieldNone, "У всех объектов значение поля пусто: группы не созданы");
+VXRES(GroupsByFieldTooMany, "Различных значений больше, чем может быть групп (%1)");
+
 // --- Shell and rotation ---
 VXRES(EscapeProcRequestTitle, "Прерывание процесса");
 VXRES(EscapeRequest, "Прервать процесс?");

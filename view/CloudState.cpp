@@ -35,6 +35,7 @@ void TForm_VXMain::EnableCommands(bool v)
     const bool groups = v && cloud && cloud->Groups.Count() > 0;
     AEditGroup->setEnabled(groups);
     ADelGroup->setEnabled(groups);
+    AGroupsByField->setEnabled(v && cloud);
     for (QWidget *w : std::initializer_list<QWidget *>{GroupBox_Zoom, ScrollBar_Rotate,
                                                        ComboBox_Ort1, ComboBox_Ort2, ScrollBar_Orts,
                                                        Slider_Zoom, SpinEdit_Zoom})
@@ -74,6 +75,9 @@ void TForm_VXMain::ShowCloudState()
     SyncOrtScroll();
     SyncRankingList();
     ShowOrtHint();
+
+    // The data grid, the list of selected objects, the tree and the note.
+    ObjectsShowCloud();
 
     updatingControls = false;
 }

@@ -86,51 +86,7 @@ void TForm_VXMain::ImageAxisMouseUp(QMouseEvent *)
 }
 
 // ---------------------------------------------------------------------------- image move
-
-void TForm_VXMain::ImageXMouseDown(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !cloud || pictureGesture)
-        return;
-    pictureGesture = true;
-    PauseTimer();
-    imagePressPoint = event->position().toPoint();
-    imagePressOffset = QPoint(cloud->OffsetX, cloud->OffsetY);
-}
-
-void TForm_VXMain::ImageXMouseMove(QMouseEvent *event)
-{
-    // Leaving the glyph for the picture erases its hover frame.
-    vx::TXImage *glyph = axisImage.get();
-    if (!rotating && glyph->HoverMark() == 1) {
-        const vx::TColor pen = glyph->PenColor();
-        const vx::BrushStyle brush = glyph->GetBrushStyle();
-        glyph->SetPenColor(cloud ? cloud->BackColor : AppConfig.Col_bg);
-        glyph->SetBrushStyle(vx::BrushStyle::Clear);
-        glyph->Rectangle(1, 1, glyph->Width() - 1, glyph->Height() - 1);
-        glyph->SetPenColor(pen);
-        glyph->SetBrushStyle(brush);
-        glyph->Changed();
-    }
-    glyph->SetHoverMark(0);
-
-    if (!cloud || !pictureGesture)
-        return;
-    const QPoint p = event->position().toPoint();
-    if (p == lastImageMouse)
-        return;
-    lastImageMouse = p;
-    if (AMoveX->isChecked())
-        cloud->SetOffset(imagePressOffset.x() + p.x() - imagePressPoint.x(),
-                         imagePressOffset.y() + p.y() - imagePressPoint.y());
-}
-
-void TForm_VXMain::ImageXMouseUp(QMouseEvent *)
-{
-    if (!cloud || !pictureGesture)
-        return;
-    ResumeTimer();
-    pictureGesture = false;
-}
+// (the gesture on the picture that moves it is in objects/PictureGesture.cpp)
 
 void TForm_VXMain::AMoveXExecute()
 {

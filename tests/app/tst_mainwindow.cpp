@@ -172,7 +172,8 @@ void TestMainWindow::menusInOrder()
     QCOMPARE(items(w.MenuRanking), QStringList({QStringLiteral("По всем параметрам"),
                                                 QStringLiteral("Отключить по всем параметрам"),
                                                 QStringLiteral("ARankDef")}));
-    QCOMPARE(items(w.MenuGroups), split("AGrouping AUngroup - AEditGroup ADelGroup"));
+    // The four group commands, then the command that makes groups from the values of a field.
+    QCOMPARE(items(w.MenuGroups), split("AGrouping AUngroup - AEditGroup ADelGroup - AGroupsByField"));
     QCOMPARE(items(w.MenuSettings),
              split("AAutoProjection AMemorProjections AUseBMPFrames AUseSquareFrames"));
     QCOMPARE(items(w.MenuView), split("AShowXScroll AShowAngleButtons AShowCos AControlsPanel "

@@ -1,0 +1,61 @@
+// The data grid of the page "Данные": filling it from the cloud in the chosen mode, the look
+// without data, and the width of the name column that follows the slider.
+#include "app/TForm_VXMain.h"
+
+#include "objects/DataTable.h"
+
+#include "engine/XCloud.h"
+
+#include <QButtonGroup>
+#include <QHeaderView>
+#include <QSlider>
+#include <QTableView>
+
+int TForm_VXMain::GridMode() const
+{
+    const int id = GridModeButtons->checkedId();
+    return id < 0 ? 0 : id;
+}
+
+void TForm_VXMain::FillDataTable()
+{
+    QPalette pal = StringGrid_Data->palette();
+    if (!cloud) {
+        DataGridModel->Fill(nullptr, TGridMode::Numeric);
+        StringGrid_Data->setEnabled(false);
+        // The look of an inactive frame: the window's face colour instead of the cells' white.
+        pal.setColor(QPalette::Base, palette().color(QPalette::Inactive, QPalette::Window));
+        StringGrid_Data->setPalette(pal);
+        return;
+    }
+    StringGrid_Data->setEnabled(true);
+    pal.setColor(QPalette::Base, palette().color(QPalette::Base));
+    StringGrid_Data->setPalette(pal);
+    DataGridModel->Fill(cloud.get(), TGridMode(GridMode()), RealCellText());
+}
+
+void TForm_VXMain::RepaintDataTable()
+{
+    StringGrid_Data->viewport()->update();
+    StringGrid_Data->verticalHeader()->viewport()->update();
+}
+
+void TForm_VXMain::Slider_GridChange()
+{
+    StringGrid_Data->verticalHeader()->setFixedWidth(NameColumnWidth(
+        Slider_Grid->x(), Slider_Grid->width(), Slider_Grid->maximum(), Slider_Grid->value()));
+}
+
+void TForm_VXMain::RadioGroup_GridModeClick()
+{
+    if (updatingControls)
+        return;
+    FillDataTable();
+}
+
+std::function<QString(int, int)> TForm_VXMain::RealCellText() const
+{
+    // The source values of a database load are not kept by the load yet: "Реальные" shows the
+    // numeric values, as for a workbook.
+    return {};
+}
