@@ -1,5 +1,6 @@
 // Vantorix: start-up of the program.
 #include "app/Application.h"
+#include "app/HeadlessExport.h"
 #include "app/TForm_VXMain.h"
 #include "app/UiService.h"
 #include "data/db/Tdm1.h"
@@ -8,6 +9,13 @@
 
 int main(int argc, char **argv)
 {
+    // An export from the command line runs without windows.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (vx::headless::IsExportCommand(args))
+        return vx::headless::Main(argc, argv);
+
     TVXApplication app(argc, argv);
     try {
         vx::installMessageRouting();
