@@ -1,0 +1,210 @@
+// The data grid of the page "Данные": the single disabled cell without data, the layout with a
+// cloud, the values of each mode, the name column in the objects' colours with complementary
+// text, and the slider rule for the name column's width.
+#include "ObjectsFixture.h"
+
+#include "Vxres.h"
+#include "objects/DataTable.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTableView>
+#include <QtTest>
+
+using namespace vxtest;
+
+namespace {
+
+// Pixels of a widget as it shows them.
+QImage shown(QWidget *w)
+{
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// How many pixels of a rectangle have the colour.
+int count(const QImage &img, const QRect &r, QRgb colour)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+} // namespace
+
+class TestDataGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void withoutData();
+    void layoutAndModes();
+    void numberTexts_data();
+    void numberTexts();
+    void nameColumnColours_data();
+    void nameColumnColours();
+    void sliderSetsTheNameColumn_data();
+    void sliderSetsTheNameColumn();
+};
+
+void TestDataGrid::withoutData()
+{
+    TViewFixture f;
+    TForm_VXMain &w = *f.form;
+    QVERIFY(!w.StringGrid_Data->isEnabled());
+    QCOMPARE(w.DataGridModel->GridColumns(), 1);
+    QCOMPARE(w.DataGridModel->GridRows(), 1);
+    QCOMPARE(w.StringGrid_Data->model()->rowCount(), 0);
+    QCOMPARE(w.StringGrid_Data->palette().color(QPalette::Base),
+             w.palette().color(QPalette::Inactive, QPalette::Window));
+    // A load gives it rows and the cells' colour; freeing the cloud takes them away again.
+    f.take(5, 3);
+    QVERIFY(w.StringGrid_Data->isEnabled());
+    QCOMPARE(w.StringGrid_Data->palette().color(QPalette::Base), w.palette().color(QPalette::Base));
+    w.FreeCloud();
+    QVERIFY(!w.StringGrid_Data->isEnabled());
+    QCOMPARE(w.DataGridModel->GridRows(), 1);
+    QCOMPARE(w.StringGrid_Data->model()->rowCount(), 0);
+}
+
+void TestDataGrid::layoutAndModes()
+{
+    TViewFixture f;
+    vx::TXCloud *c = f.take(7, 4);
+    TForm_VXMain &w = *f.form;
+    TDataTableModel &g = *w.DataGridModel;
+    QCOMPARE(g.GridColumns(), 5);
+    QCOMPARE(g.GridRows(), 8);
+    QCOMPARE(g.CellText(0, 0), QStringLiteral("Объект"));
+    QCOMPARE(g.CellText(0, 3), c->GetPoint(2).Name());
+    QCOMPARE(g.CellText(2, 0), QStringLiteral("P2"));
+    QCOMPARE(w.StringGrid_Data->verticalHeader()->defaultSectionSize(), 16);
+    QCOMPARE(w.StringGrid_Data->horizontalHeader()->defaultSectionSize(), 64);
+    QCOMPARE(w.StringGrid_Data->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // "Реальные" with a workbook source shows what "Числовые" shows.
+    QCOMPARE(w.GridMode(), 0);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    for (int r = 1; r <= 7; ++r)
+        for (int col = 1; col <= 4; ++col)
+            QCOMPARE(g.CellText(col, r),
+                     TDataTableModel::NumberText(c->GetValue(r - 1, col - 1), locale));
+    const QString real = g.CellText(3, 5);
+    w.GridModeButtons->button(1)->click();
+    QCOMPARE(g.CellText(3, 5), real);
+    // "Ранжированные": the ranks.
+    w.GridModeButtons->button(2)->click();
+    for (int r = 1; r <= 7; ++r)
+        QCOMPARE(g.CellText(1, r), QString::number(c->GetRank(r - 1, 0)));
+    QCOMPARE(w.StringGrid_Data->model()->index(4, 0).data().toString(),
+             QString::number(c->GetRank(4, 0)));
+    // While the window sets its controls, a click does not refill.
+    w.updatingControls = true;
+    w.GridModeButtons->button(1)->click();
+    w.updatingControls = false;
+    QCOMPARE(g.ShownMode(), TGridMode::Ranked);
+    // A new cloud keeps the chosen mode.
+    w.GridModeButtons->button(1)->click();
+    f.take(3, 3);
+    QCOMPARE(g.ShownMode(), TGridMode::Numeric);
+    QCOMPARE(g.GridRows(), 4);
+}
+
+void TestDataGrid::numberTexts_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0.1 in single precision") << 0.1f << "C"
+                                             << "0.100000001490116";
+    QTest::newRow("the locale's separator") << 0.1f << "ru_RU"
+                                            << "0,100000001490116";
+    QTest::newRow("whole number") << 1234567.0f << "ru_RU"
+                                  << "1234567";
+    QTest::newRow("negative half") << -2.5f << "C"
+                                   << "-2.5";
+    QTest::newRow("zero") << 0.0f << "C"
+                          << "0";
+}
+
+void TestDataGrid::numberTexts()
+{
+    QFETCH(float, value);
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QLocale l(locale);
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    QCOMPARE(TDataTableModel::NumberText(value, l), text);
+}
+
+void TestDataGrid::nameColumnColours_data()
+{
+    QTest::addColumn<vx::TColor>("colour");
+    QTest::addColumn<vx::TColor>("text");
+    QTest::newRow("gray group: dark gray text") << vx::TColor(0x808080) << vx::TColor(0x7F7F7F);
+    QTest::newRow("black: white text") << vx::TColor(0x000000) << vx::TColor(0xFFFFFF);
+    QTest::newRow("red: aqua text") << vx::TColor(0x0000FF) << vx::TColor(0xFFFF00);
+}
+
+void TestDataGrid::nameColumnColours()
+{
+    QFETCH(vx::TColor, colour);
+    QFETCH(vx::TColor, text);
+    TViewFixture f;
+    vx::TXCloud *c = f.take(6, 3);
+    TForm_VXMain &w = *f.form;
+    w.PageControl1->setCurrentWidget(w.TabSheet_Data);
+    TViewFixture::settle();
+    c->GetPoint(1).SetColor(colour);
+    c->GetPoint(1).SetName(QStringLiteral("WWWWWWWW"));
+    w.RepaintDataTable();
+    QHeaderView *names = w.StringGrid_Data->verticalHeader();
+    const QImage img = shown(names);
+    const QRect cell(0, names->sectionViewportPosition(1), names->width(), names->sectionSize(1));
+    const QRgb fill = vx::ToPixel(colour), ink = vx::ToPixel(text);
+    // The cell is filled with the object's colour; its name is written in the complement.
+    QVERIFY(count(img, cell, fill) > cell.width() * cell.height() / 2);
+    QVERIFY(count(img, cell, ink) > 0);
+    // The text starts 2 pixels right of and below the cell's corner.
+    QCOMPARE(count(img, QRect(cell.left(), cell.top(), 2, cell.height()), ink), 0);
+    QCOMPARE(count(img, QRect(cell.left(), cell.top(), cell.width(), 2), ink), 0);
+    // The header cell is painted as a header, not in an object's colour.
+    QAbstractButton *corner = w.StringGrid_Data->findChild<QAbstractButton *>();
+    QVERIFY(corner);
+    const QImage cornerImg = shown(corner);
+    QCOMPARE(count(cornerImg, cornerImg.rect(), fill) < cornerImg.width() * cornerImg.height() / 2,
+             true);
+}
+
+void TestDataGrid::sliderSetsTheNameColumn_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("width");
+    QTest::newRow("start") << 25 << 97;
+    QTest::newRow("left end") << 0 << 32;
+    QTest::newRow("right end") << 100 << 292;
+    QTest::newRow("half way rounds") << 50 << 162;
+}
+
+void TestDataGrid::sliderSetsTheNameColumn()
+{
+    QFETCH(int, position);
+    QFETCH(int, width);
+    TViewFixture f;
+    TForm_VXMain &w = *f.form;
+    QCOMPARE(w.Slider_Grid->geometry().left(), 24);
+    QCOMPARE(w.Slider_Grid->width(), 281);
+    QCOMPARE(w.Slider_Grid->maximum(), 100);
+    QCOMPARE(NameColumnWidth(24, 281, 100, position), width);
+    w.Slider_Grid->setValue(position);
+    QCOMPARE(w.StringGrid_Data->verticalHeader()->width(), width);
+    f.take(4, 3);
+    QCOMPARE(w.StringGrid_Data->verticalHeader()->width(), width);
+}
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"
