@@ -1,0 +1,109 @@
+// Benchmarks of the objects subsystem on a cloud of M objects with 5 parameters and a picture
+// of 1280 x 1024: a selection rectangle over the whole picture (the hit test, the list of hits
+// and the redraw of the marks that SelectInRect makes), filling the data grid, and painting a
+// screenful of the grid.
+#include "engine/XCloud.h"
+#include "objects/DataTable.h"
+#include "objects/SelectionList.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QTableView>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace vx;
+
+namespace {
+
+struct ObjectsBench {
+    TXImage picture{1280, 1024};
+    TXImage axis{80, 80};
+    std::unique_ptr<TXCloud> cloud;
+};
+
+std::unique_ptr<ObjectsBench> MakeCloud(int m)
+{
+    auto b = std::make_unique<ObjectsBench>();
+    ResetImage(&b->picture, 0);
+    b->cloud = std::make_unique<TXCloud>(m, 5, 0, 0x000000, 0xFFFFFF, &b->axis, &b->picture);
+    TXCloud &c = *b->cloud;
+    c.SetAutoProjection(false); // memorised frames, projected when first shown
+    SeedRandom(4321);
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < m; ++i)
+            c.SetValue(i, j, float(RandomBelow(1000000)) * 0.001f);
+    c.DataLoaded = true;
+    for (int j = 0; j < 5; ++j)
+        c.RankParam(j);
+    c.GenerateNormal();
+    c.Rebuild();
+    c.DrawFrame();
+    return b;
+}
+
+void BM_SelectInRect(benchmark::State &state)
+{
+    const int m = int(state.range(0));
+    auto b = MakeCloud(m);
+    TSelectionListModel list;
+    list.SetCloud(b->cloud.get());
+    const TXRect all{-1, -1, 1281, 1025};
+    int hits = 0;
+    for (auto _ : state) {
+        hits = b->cloud->SelectInRect(all, &list, nullptr);
+        benchmark::DoNotOptimize(hits);
+    }
+    if (hits != m || list.Count() != m)
+        state.SkipWithError("the rectangle did not hit every object");
+    state.counters["hits"] = hits;
+}
+BENCHMARK(BM_SelectInRect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+struct GridBench {
+    std::unique_ptr<ObjectsBench> b;
+    TDataTableModel model;
+    QTableView view;
+    explicit GridBench(int m) : b(MakeCloud(m))
+    {
+        view.setVerticalHeader(new TNameColumnHeader(&view));
+        view.setModel(&model);
+        view.verticalHeader()->setMinimumSectionSize(8);
+        view.verticalHeader()->setDefaultSectionSize(16);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.verticalHeader()->setFixedWidth(97);
+        view.horizontalHeader()->setDefaultSectionSize(64);
+        view.resize(330, 800);
+        view.show();
+        QApplication::processEvents();
+    }
+};
+
+void BM_FillDataTable(benchmark::State &state)
+{
+    GridBench g(int(state.range(0)));
+    for (auto _ : state) {
+        g.model.Fill(g.b->cloud.get(), TGridMode::Numeric);
+        benchmark::DoNotOptimize(g.view.verticalHeader()->count());
+    }
+    if (g.view.verticalHeader()->count() != int(state.range(0)))
+        state.SkipWithError("the grid does not have a row per object");
+}
+BENCHMARK(BM_FillDataTable)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A screenful of the grid (330 x 800 pixels: about 48 rows of names and values) painted.
+void BM_PaintDataGrid(benchmark::State &state)
+{
+    GridBench g(int(state.range(0)));
+    g.model.Fill(g.b->cloud.get(), TGridMode::Numeric);
+    g.view.scrollTo(g.model.index(int(state.range(0)) / 2, 0));
+    QPixmap target(g.view.size());
+    for (auto _ : state) {
+        g.view.render(&target);
+        benchmark::DoNotOptimize(target.cacheKey());
+    }
+}
+BENCHMARK(BM_PaintDataGrid)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,103 @@
+// The main window with a generated cloud of three clusters, for looking at the object commands
+// on a real display, driven by a window manager and xdotool:  vx_objectshots
+// Once the cloud is shown, and whenever a dialog opens, it prints where its controls are on the
+// screen ("name x y width height"), so that a script can click them.
+#include "app/TForm_VXMain.h"
+#include "engine/XCloud.h"
+#include "objects/TForm_VXGroup.h"
+
+#include "view/PictureView.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+void print(const char *name, const QWidget *w, QRect r = QRect())
+{
+    if (!w)
+        return;
+    if (r.isNull())
+        r = w->rect();
+    const QPoint p = w->mapToGlobal(r.topLeft());
+    std::printf("%s %d %d %d %d\n", name, p.x(), p.y(), r.width(), r.height());
+    std::fflush(stdout);
+}
+
+class TDialogWatch : public QObject
+{
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            if (auto *d = qobject_cast<TForm_VXGroup *>(o))
+                QTimer::singleShot(200, d, [d] {
+                    print("GroupDialog", d);
+                    print("BitBtn_OK", d->BitBtn_OK);
+                    print("RadioButton_AddToGroup", d->RadioButton_AddToGroup);
+                    print("Edit_GrName", d->Edit_GrName);
+                    print("RichEdit_Note", d->RichEdit_Note);
+                });
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TDialogWatch watch;
+    app.installEventFilter(&watch);
+    TForm_VXMain w;
+    w.show();
+    QTimer::singleShot(800, &w, [&w] {
+        // Three clusters in six parameters, the objects named after their sample.
+        const int m = 600, n = 6;
+        std::unique_ptr<vx::TXCloud> c = w.CreateCloud(m, n);
+        std::mt19937 gen(7);
+        std::normal_distribution<float> noise(0.0f, 1.0f);
+        const float centres[3][6] = {{0, 0, 0, 0, 0, 0}, {8, 2, -3, 5, 1, 0}, {-4, 7, 4, -2, 6, 3}};
+        const QStringList names = {"Длина", "Ширина", "Высота", "Масса", "Цена", "Возраст"};
+        for (int j = 0; j < n; ++j)
+            c->ParamNames[j] = names[j];
+        for (int i = 0; i < m; ++i) {
+            for (int j = 0; j < n; ++j)
+                c->SetValue(i, j, centres[i % 3][j] + noise(gen) * (1.0f + 0.3f * float(j)));
+            c->GetPoint(i).SetName(QStringLiteral("Образец %1").arg(i + 1));
+        }
+        c->DataLoaded = true;
+        for (int j = 0; j < n; ++j)
+            c->RankParam(j);
+        vx::SeedRandom(3);
+        c->GenerateNormal();
+        c->Rebuild();
+        w.TakeCloud(std::move(c));
+        QTimer::singleShot(500, &w, [&w] {
+            print("ImageX", w.ImageX);
+            QTabBar *tabs = w.PageControl1->tabBar();
+            print("TabGroup", tabs, tabs->tabRect(1));
+            print("TabData", tabs, tabs->tabRect(2));
+            print("ToolBar_SelX", w.ToolBar_SelX->widgetForAction(w.AGrouping));
+            print("ToolBar_Groups", w.ToolBar_Groups->widgetForAction(w.AEditGroup));
+            print("TreeView_Groups", w.TreeView_Groups);
+            for (int i = 0; i < 3; ++i)
+                print(qPrintable(QStringLiteral("GridMode%1").arg(i)),
+                      w.GridModeButtons->button(i));
+        });
+    });
+    return app.exec();
+}
