@@ -393,6 +393,9 @@ public:
     void AMemorProjectionsExecute();
     void AUseBMPFramesExecute();
     void AUseSquareFramesExecute();
+    // The four cache commands' marks := the cloud's switches (with their two rules), after any
+    // change the engine may have refused for lack of memory.
+    void SyncCacheCommands();
     int flatSavedLevel = 10; // zoom level on entering flat mode
     QSize flatSavedSize;     // picture size on entering flat mode
 

@@ -197,16 +197,16 @@ bool MemoryAvailable(std::uint64_t bytes)
         return false;
     std::uint64_t avail = 0;
     QFile f(QStringLiteral("/proc/meminfo"));
+    // The file reports a size of 0: it is read whole, not line by line up to an end.
     if (f.open(QIODevice::ReadOnly)) {
-        while (!f.atEnd()) {
-            const QByteArray line = f.readLine();
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        for (const QByteArray &line : lines)
             if (line.startsWith("MemAvailable:")) {
                 const QList<QByteArray> parts = line.simplified().split(' ');
                 if (parts.size() >= 2)
                     avail = parts[1].toULongLong() * 1024;
                 break;
             }
-        }
     }
     if (avail == 0) {
         struct sysinfo si {

@@ -216,6 +216,9 @@ public:
     // ---- Frames and caches ----
     void ComputeRanges();
     bool ComputeScale();
+    // The drawing area from the picture; with resize also FrameImage, and with bitmap frames on
+    // the check that a whole turn of bitmaps of the new area fits the memory the machine has
+    // (if not: bitmap frames off, XCMemAllocError).
     void CalcArea(bool resize);
     void ProjectFrame(int k);
     void ClearProjected();
@@ -274,6 +277,8 @@ private:
     bool memorisedSlotsReady();
     // Projects every frame while automatic projection stays on.
     void projectAllFrames(bool onlyMissing);
+    void areaFromPicture(); // the drawing area of CalcArea
+    void releaseBitmaps();  // frees every bitmap frame and marks them stale
 
     std::unique_ptr<Storage> st_;
     int slots_ = 0;

@@ -65,7 +65,42 @@ bool TXCloud::ComputeScale()
     return changed;
 }
 
+std::uint64_t BmpFramesBytes(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    // A bitmap for every frame of a turn and the off-screen image, 32 bits a pixel.
+    return std::uint64_t(FrameCount + 1) * std::uint64_t(width) * std::uint64_t(height) * 4u;
+}
+
 void TXCloud::CalcArea(bool resize)
+{
+    areaFromPicture();
+    if (!resize)
+        return;
+    if (UseBmpFrames && st_->ok) {
+        const int w = static_cast<int>(AreaWidth), h = static_cast<int>(AreaHeight);
+        // Bitmaps of another size are stale: their memory is given back before the new set is
+        // measured, so that the set is measured against what the machine has.
+        const QSize made = FrameImage.Bitmap().size();
+        if (made != QSize(w, h))
+            releaseBitmaps();
+        const std::uint64_t need = BmpFramesBytes(w, h);
+        if (need > 0 && !MemoryAvailable(need)) {
+            // The whole set would not fit: the program goes on without bitmap frames.
+            releaseBitmaps();
+            st_->bmpSlots = false;
+            UseBmpFrames = false;
+            ClearBmpReady();
+            areaFromPicture();
+            ShowEngineError(Vxres::XCMemAllocError);
+        }
+    }
+    FrameImage.SetSize(static_cast<int>(AreaWidth), static_cast<int>(AreaHeight));
+    ResetImage(&FrameImage, BackColor);
+}
+
+void TXCloud::areaFromPicture()
 {
     const int w = Picture ? Picture->Width() : 0;
     const int h = Picture ? Picture->Height() : 0;
@@ -86,10 +121,12 @@ void TXCloud::CalcArea(bool resize)
         AreaHeight = static_cast<float>(h - 2 * Margin);
         AreaLeft = AreaTop = Margin;
     }
-    if (resize) {
-        FrameImage.SetSize(static_cast<int>(AreaWidth), static_cast<int>(AreaHeight));
-        ResetImage(&FrameImage, BackColor);
-    }
+}
+
+void TXCloud::releaseBitmaps()
+{
+    st_->bmp.assign(FrameCount, QImage());
+    ClearBmpReady();
 }
 
 void TXCloud::ClearProjected()
@@ -332,16 +369,15 @@ void TXCloud::SetUseBmpFrames(bool on)
     if (on == UseBmpFrames)
         return;
     UseBmpFrames = on;
-    CalcArea(true);
+    CalcArea(true); // refuses a set that would not fit (UseBmpFrames is then off again)
     if (!st_->ok)
         return;
-    if (on) {
+    if (on && UseBmpFrames) {
         st_->bmpSlots = true;
         FillImage(Picture, BackColor);
-    } else {
-        st_->bmp.assign(FrameCount, QImage());
+    } else if (!on) {
+        releaseBitmaps();
         st_->bmpSlots = false;
-        ClearBmpReady();
     }
     if (DataLoaded)
         DrawFrame();

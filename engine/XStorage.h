@@ -148,6 +148,9 @@ struct TXCloud::Storage {
 // Bytes the arrays of a cloud of m objects, n parameters and the given frame slots need;
 // 0 when the count does not fit in 64 bits.
 std::uint64_t CloudBytes(std::uint64_t m, std::uint64_t n, std::uint64_t slotCount);
+// Bytes the bitmap frames of a turn need for a drawing area of width x height (with the
+// off-screen image); 0 for an empty area.
+std::uint64_t BmpFramesBytes(int width, int height);
 // Whether that many bytes can be had now (free memory as the system reports it).
 bool MemoryAvailable(std::uint64_t bytes);
 

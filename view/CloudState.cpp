@@ -50,12 +50,7 @@ void TForm_VXMain::ShowCloudState()
     updatingControls = true;
     const int n = cloud->ParamCount;
 
-    AAutoProjection->setChecked(cloud->AutoProjection);
-    AMemorProjections->setChecked(cloud->MemorizeFrames);
-    AUseBMPFrames->setChecked(cloud->UseBmpFrames);
-    AUseSquareFrames->setChecked(cloud->SquareFrames);
-    AMemorProjections->setEnabled(!AAutoProjection->isChecked());
-    AUseSquareFrames->setVisible(AUseBMPFrames->isChecked());
+    SyncCacheCommands();
 
     ScrollBar_Orts->setRange(0, std::max(0, vx::pairCount(n) - 1));
 

@@ -80,12 +80,26 @@ void TForm_VXMain::AFlatModeExecute()
             AZoomIn->setEnabled(flatSavedLevel != vx::ZoomMaxLevel);
             cloud->Resize();
         }
+        SyncCacheCommands(); // bitmap frames of a new size may not fit
     }
     cloud->SetFlatMode(entering);
     ShowFrame();
 }
 
 // ---------------------------------------------------------------------------- caches
+
+void TForm_VXMain::SyncCacheCommands()
+{
+    if (!cloud)
+        return;
+    // The engine may have refused a switch for lack of memory: the marks say what it does.
+    AAutoProjection->setChecked(cloud->AutoProjection);
+    AMemorProjections->setChecked(cloud->MemorizeFrames);
+    AUseBMPFrames->setChecked(cloud->UseBmpFrames);
+    AUseSquareFrames->setChecked(cloud->SquareFrames);
+    AMemorProjections->setEnabled(!AAutoProjection->isChecked() && !AFlatMode->isChecked());
+    AUseSquareFrames->setVisible(AUseBMPFrames->isChecked());
+}
 
 void TForm_VXMain::AAutoProjectionExecute()
 {
@@ -94,11 +108,10 @@ void TForm_VXMain::AAutoProjectionExecute()
         return;
     }
     PauseTimer();
-    if (cloud) {
+    if (cloud)
         cloud->SetAutoProjection(AAutoProjection->isChecked());
-        // Turning auto-projection on turns memorising on.
-        AMemorProjections->setChecked(cloud->MemorizeFrames);
-    }
+    // Turning auto-projection on turns memorising on.
+    SyncCacheCommands();
     AMemorProjections->setEnabled(!AAutoProjection->isChecked());
     MarkModified();
     ResumeTimer();
@@ -113,6 +126,7 @@ void TForm_VXMain::AMemorProjectionsExecute()
     PauseTimer();
     if (cloud)
         cloud->SetMemorizeFrames(AMemorProjections->isChecked());
+    SyncCacheCommands();
     MarkModified();
     ResumeTimer();
 }
@@ -126,6 +140,7 @@ void TForm_VXMain::AUseBMPFramesExecute()
     PauseTimer();
     if (cloud)
         cloud->SetUseBmpFrames(AUseBMPFrames->isChecked());
+    SyncCacheCommands();
     AUseSquareFrames->setVisible(AUseBMPFrames->isChecked());
     MarkModified();
     ResumeTimer();
@@ -140,6 +155,7 @@ void TForm_VXMain::AUseSquareFramesExecute()
     PauseTimer();
     if (cloud)
         cloud->SetSquareFrames(AUseSquareFrames->isChecked());
+    SyncCacheCommands(); // whole-area bitmaps may not fit where square ones did
     MarkModified();
     ResumeTimer();
 }

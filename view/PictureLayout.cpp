@@ -153,6 +153,7 @@ void TForm_VXMain::Panel_ProjPicResize()
         vx::ResetImage(pictureImage.get(), AppConfig.Col_bg);
     } else {
         cloud->Resize();
+        SyncCacheCommands(); // bitmap frames of the new size may not fit
         ShowFrame();
     }
     const QSize now = ImageX->size();

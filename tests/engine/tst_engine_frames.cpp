@@ -3,6 +3,7 @@
 
 #include "engine/XParallel.h"
 
+#include <QFile>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,18 @@ void FillRandom(TXCloud &c, std::uint32_t seed, float range)
     for (int j = 0; j < c.ParamCount; ++j)
         c.RankParam(j);
     c.DataLoaded = true;
+}
+
+// The memory the machine has now (MemAvailable), 0 when it cannot be read.
+double AvailableBytes()
+{
+    QFile f(QStringLiteral("/proc/meminfo"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("MemAvailable:"))
+            return line.simplified().split(' ').value(1).toDouble() * 1024.0;
+    return 0;
 }
 
 std::int16_t Sat(int v)
@@ -92,6 +105,8 @@ private slots:
     void normalKeepsComputedRanges();
     void changesThatClearBitmaps_data();
     void changesThatClearBitmaps();
+    void bitmapFramesNeedTheirMemory_data();
+    void bitmapFramesNeedTheirMemory();
 };
 
 void TestFrames::rangesAndScale_data()
@@ -499,6 +514,87 @@ void TestFrames::changesThatClearBitmaps()
     QCOMPARE(stale, clears ? FrameCount - 1 : 0);
     if (change != "ranking")
         QCOMPARE(c->ProjectionCount, projections);
+}
+
+void TestFrames::bitmapFramesNeedTheirMemory_data()
+{
+    // How the bitmap frames are asked for, and whether the whole set of a turn fits.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("small picture") << "on" << true;
+    QTest::newRow("switched on at a large picture") << "on" << false;
+    QTest::newRow("picture grows") << "grow" << false;
+    QTest::newRow("square frames switched off") << "unsquare" << false;
+}
+
+void TestFrames::bitmapFramesNeedTheirMemory()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, fits);
+    const double avail = AvailableBytes();
+    if (avail <= 0)
+        QSKIP("the memory of the machine is not known");
+    // An area whose 360 bitmaps (4 bytes a pixel) need half as much again as the machine has:
+    // square, or 290 pixels high for the set that only the non-square area overflows.
+    const double pixels = 1.5 * avail / (4.0 * FrameCount);
+    const int side = int(std::ceil(std::sqrt(pixels))) + 10;
+    const int wide = int(std::ceil(pixels / 290.0)) + 10;
+
+    MessageRecorder rec;
+    Images im;
+    auto c = Loaded(im, 200, 4, true, true, false);
+    auto resize = [&](int w, int h) {
+        im.picture.SetSize(w, h);
+        c->Resize();
+    };
+    if (how == "on") {
+        if (!fits)
+            resize(side, side);
+        c->SetUseBmpFrames(true);
+    } else if (how == "grow") {
+        c->SetUseBmpFrames(true);
+        c->DrawFrame();
+        QVERIFY(c->HasBmpFrame(0));
+        resize(side, side);
+    } else {
+        resize(wide, 300);
+        c->SetSquareFrames(true);
+        c->SetUseBmpFrames(true); // a square of 290 x 290 fits
+        QVERIFY(c->UseBmpFrames);
+        c->DrawFrame();
+        QVERIFY(c->HasBmpFrame(0));
+        QVERIFY(rec.messages.isEmpty());
+        c->SetSquareFrames(false);
+    }
+    QCOMPARE(c->UseBmpFrames, fits);
+    if (fits) {
+        QVERIFY(rec.messages.isEmpty());
+    } else {
+        // Refused with the memory message; no bitmap is kept, the area is the whole picture.
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.messages[0].text, QStringLiteral("Ошибка при выделении памяти под многомерные объекты"));
+        QCOMPARE(rec.messages[0].title, QStringLiteral("VX - Ошибка многомерного проецирования"));
+        for (int k = 0; k < FrameCount; ++k)
+            QVERIFY(!c->HasBmpFrame(k));
+        QCOMPARE(c->AreaWidth, float(im.picture.Width() - 10));
+        QCOMPARE(c->AreaHeight, float(im.picture.Height() - 10));
+        QCOMPARE(c->FrameImage.Bitmap().size(), QSize(im.picture.Width() - 10, im.picture.Height() - 10));
+    }
+    // Frames are shown either way: painted straight into the picture without bitmaps.
+    const long long painted = c->PaintCount;
+    c->SetFrame(7);
+    c->DrawFrame();
+    QCOMPARE(c->PaintCount, painted + 1);
+    QCOMPARE(c->HasBmpFrame(7), fits);
+    long long lit = 0;
+    const QImage &pic = im.picture.Bitmap();
+    for (int y = 0; y < pic.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(pic.constScanLine(y));
+        for (int x = 0; x < pic.width(); ++x)
+            lit += row[x] != 0xFF000000u;
+    }
+    QVERIFY(lit > 0);
+    QCOMPARE(rec.messages.size(), fits ? 0 : 1);
 }
 
 QTEST_MAIN(TestFrames)

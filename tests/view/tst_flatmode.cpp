@@ -2,11 +2,15 @@
 // window with clouds built through the engine.
 #include "ViewFixture.h"
 
+#include "app/UiService.h"
+
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <cmath>
 
 using vxtest::TViewFixture;
 
@@ -34,6 +38,8 @@ private slots:
     void commandsWithAndWithoutData();
     void disablingLeavesOtherCommandsAlone();
     void cacheCommandsKeepTheirRules();
+    void refusedBitmapFramesLeaveTheirMark_data();
+    void refusedBitmapFramesLeaveTheirMark();
 };
 
 void TestFlatMode::enteringAndLeavingRestoresTheZoom()
@@ -275,6 +281,87 @@ void TestFlatMode::cacheCommandsKeepTheirRules()
     QVERIFY(!w.AUseBMPFrames->isChecked());
     QVERIFY(!c->UseBmpFrames);
     w.busy = false;
+}
+
+// The memory the machine has now (MemAvailable), 0 when it cannot be read.
+static double availableBytes()
+{
+    QFile f(QStringLiteral("/proc/meminfo"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("MemAvailable:"))
+            return line.simplified().split(' ').value(1).toDouble() * 1024.0;
+    return 0;
+}
+
+void TestFlatMode::refusedBitmapFramesLeaveTheirMark_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("autoProjection");
+    QTest::newRow("switched on at a large picture") << "on" << true;
+    QTest::newRow("switched on without auto-projection") << "on" << false;
+    QTest::newRow("picture grows") << "grow" << true;
+    QTest::newRow("square frames switched off") << "unsquare" << false;
+}
+
+void TestFlatMode::refusedBitmapFramesLeaveTheirMark()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, autoProjection);
+    const double avail = availableBytes();
+    if (avail <= 0)
+        QSKIP("the memory of the machine is not known");
+    TViewFixture f;
+    vx::installMessageRouting();
+    vx::TXCloud *c = f.take(30, 4);
+    TForm_VXMain &w = *f.form;
+    if (!autoProjection)
+        w.AAutoProjection->trigger();
+    // A picture whose bitmaps of a turn need half as much again as the machine has, as the
+    // picture widget reports a new size to its image and the window.
+    const double pixels = 1.5 * avail / (4.0 * vx::FrameCount);
+    auto pictureSize = [&](int width, int height) {
+        w.pictureImage->SetSize(width, height);
+        w.Panel_ProjPicResize();
+    };
+    const int side = int(std::ceil(std::sqrt(pixels))) + 10;
+    if (how == "on") {
+        pictureSize(side, side);
+        w.AUseBMPFrames->trigger();
+    } else if (how == "grow") {
+        w.AUseBMPFrames->trigger();
+        QVERIFY(c->UseBmpFrames && w.AUseBMPFrames->isChecked());
+        pictureSize(side, side);
+    } else {
+        // Square bitmaps of a picture grown wide fit; the whole area's would not.
+        w.AUseBMPFrames->trigger();
+        w.AUseSquareFrames->trigger();
+        pictureSize(int(std::ceil(pixels / 290.0)) + 10, 300);
+        QVERIFY(c->UseBmpFrames && c->SquareFrames);
+        QVERIFY(f.ui.messages.isEmpty());
+        w.AUseSquareFrames->trigger();
+    }
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages[0].text,
+             QStringLiteral("Ошибка при выделении памяти под многомерные объекты"));
+    // The marks say what the engine does; the square-frames command goes with the bitmaps.
+    QVERIFY(!c->UseBmpFrames);
+    QCOMPARE(w.AUseBMPFrames->isChecked(), c->UseBmpFrames);
+    QCOMPARE(w.AAutoProjection->isChecked(), c->AutoProjection);
+    QCOMPARE(w.AMemorProjections->isChecked(), c->MemorizeFrames);
+    QCOMPARE(w.AUseSquareFrames->isChecked(), c->SquareFrames);
+    QCOMPARE(w.AMemorProjections->isEnabled(), !c->AutoProjection);
+    QVERIFY(!w.AUseSquareFrames->isVisible());
+    // The program goes on: the next step shows a frame, and bitmap frames can be had again at
+    // a picture of ordinary size.
+    const long long painted = c->PaintCount;
+    w.ANextFrame->trigger();
+    QCOMPARE(c->PaintCount, painted + 1);
+    pictureSize(400, 300);
+    w.AUseBMPFrames->trigger();
+    QVERIFY(c->UseBmpFrames && w.AUseBMPFrames->isChecked());
+    QCOMPARE(f.ui.messages.size(), 1);
 }
 
 QTEST_MAIN(TestFlatMode)
