@@ -103,6 +103,7 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
 
     ImportCreate();
     ExportCreate();
+    ProjectCreate();
 
     // 15.
     setWindowState(windowState() | Qt::WindowMaximized);

@@ -563,6 +563,44 @@ public:
     void TakeLiveConfig();
     void SaveConfig();
     void SaveDataSourceSettings();
+
+    // (app/ProjectCommands.cpp) The modified mark is the enabled state of ASaveProj.
+    void ProjectCreate();
+    // Writes the project file (asking for a name when told to or when there is none); true when
+    // written. Without a cloud, or with a database project whose connection is closed, it says
+    // so and writes nothing.
+    bool SaveProject(bool askName);
+    // SaveProject always asking for a name; on success clears the mark and sets the caption.
+    bool SaveProjectAs();
+    // The save question before leaving a project with unsaved changes (titled "VX - " and
+    // titleText); true when the command may go on.
+    bool AskSaveProject(const QString &titleText);
+    // Asks the save question and a project file, then opens it.
+    bool OpenProject();
+    // Reads a project file, lets the user confirm its source, loads the data and restores the
+    // view; true when the new work is in place.
+    bool OpenProjectFile(const QString &fileName);
+    // The open command's work around OpenProject (or OpenProjectFile for a named file): the
+    // caption and mark on success, the box of an unexpected failure, the window enabled again.
+    void OpenProjectCommand(const QString &fileName);
+    // "vantorix FILE.vx2": opens that project as the open command would after its dialog.
+    void OpenProjectAtStart(const QString &fileName);
+    void ANewProjExecute();
+    void AOpenProjExecute();
+    void ASaveProjExecute();
+    void ASaveProjAsExecute();
+    // Caption: baseCaption, " - " and the project's name (or "Новый проект").
+    void SetProjectCaption();
+    bool HasUnsavedChanges() const;
+    // The close questions; true when the window may close (always after ConfirmedExit).
+    bool CloseAllowed();
+    // Closes the window without questions (the end of the program from outside, e.g. SIGTERM);
+    // the destruction steps run as after any close.
+    void ConfirmedExit();
+    bool exitConfirmed = false;
+    // The program's folder (SHORTPATH) and the key file of protected passwords.
+    static QString ProgramDir();
+    static QString PasswordKeyFile();
     // Starting folders of the picture export, project save and project open dialogs.
     QString pictureDir;
     QString projectSaveDir;
@@ -578,6 +616,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -5,6 +5,9 @@
 #include "app/UiService.h"
 #include "data/db/Tdm1.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
 #include <exception>
 
 int main(int argc, char **argv)
@@ -23,6 +26,12 @@ int main(int argc, char **argv)
         Tdm1 dataModule;
         TForm_VXMain form;
         form.show();
+        // "vantorix FILE.vx2" opens that project once the window is up.
+        const QStringList args = QCoreApplication::arguments();
+        if (args.size() > 1 && !args[1].startsWith(QLatin1Char('-'))) {
+            const QString project = args[1];
+            QTimer::singleShot(0, &form, [&form, project] { form.OpenProjectAtStart(project); });
+        }
         return app.exec();
     } catch (const std::exception &e) {
         TVXApplication::ShowException(QString::fromLocal8Bit(e.what()));
