@@ -377,6 +377,8 @@ void TForm_VXMain::ConfirmedExit()
 {
     exitConfirmed = true;
     close();
+    // Modal dialogs and boxes that are open end too: every event loop leaves.
+    QCoreApplication::exit(0);
 }
 
 void TForm_VXMain::closeEvent(QCloseEvent *event)

@@ -1,5 +1,6 @@
 // Vantorix: start-up of the program.
 #include "app/Application.h"
+#include "app/ExitSignals.h"
 #include "app/HeadlessExport.h"
 #include "app/TForm_VXMain.h"
 #include "app/UiService.h"
@@ -19,17 +20,20 @@ int main(int argc, char **argv)
     if (vx::headless::IsExportCommand(args))
         return vx::headless::Main(argc, argv);
 
+    // SIGTERM and SIGINT are read on the event loop (blocked before any thread starts).
+    TExitSignals::Block();
     TVXApplication app(argc, argv);
     try {
         vx::installMessageRouting();
         // The data module lives for the whole run, before and after the main window.
         Tdm1 dataModule;
         TForm_VXMain form;
+        TExitSignals exits([&form] { form.ConfirmedExit(); });
         form.show();
         // "vantorix FILE.vx2" opens that project once the window is up.
-        const QStringList args = QCoreApplication::arguments();
-        if (args.size() > 1 && !args[1].startsWith(QLatin1Char('-'))) {
-            const QString project = args[1];
+        const QStringList appArgs = QCoreApplication::arguments();
+        if (appArgs.size() > 1 && !appArgs[1].startsWith(QLatin1Char('-'))) {
+            const QString project = appArgs[1];
             QTimer::singleShot(0, &form, [&form, project] { form.OpenProjectAtStart(project); });
         }
         return app.exec();
