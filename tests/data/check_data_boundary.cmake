@@ -1,4 +1,4 @@
-# Checks the boundary of the data library: no source of data/db, data/xls or data/import
+# Checks the boundary of the data library: no source of data/db, data/xls, data/import or data/sheets
 # includes a header of the windows (app/, view/, dialogs/, objects/, export/, the dialogs in
 # data/ itself) or a Qt Widgets header. Run as: cmake -DSRC=<source dir> -DWIDGETS=<QtWidgets
 # include dir> -P check_data_boundary.cmake
@@ -6,7 +6,8 @@ if(NOT SRC OR NOT WIDGETS OR NOT IS_DIRECTORY "${WIDGETS}")
   message(FATAL_ERROR "usage: -DSRC=<source dir> -DWIDGETS=<QtWidgets include dir>")
 endif()
 file(GLOB widgetHeaders RELATIVE "${WIDGETS}" "${WIDGETS}/*")
-file(GLOB_RECURSE files "${SRC}/data/db/*" "${SRC}/data/xls/*" "${SRC}/data/import/*")
+file(GLOB_RECURSE files "${SRC}/data/db/*" "${SRC}/data/xls/*" "${SRC}/data/import/*"
+  "${SRC}/data/sheets/*")
 set(bad "")
 set(count 0)
 foreach(f IN LISTS files)
