@@ -22,8 +22,8 @@ struct ReadLimits {
     qint64 maxFileBytes = qint64(256) * 1024 * 1024;      // the file itself
     qint64 maxMemberBytes = qint64(1024) * 1024 * 1024;   // one inflated member of a zip file
     qint64 maxTotalInflated = qint64(2048) * 1024 * 1024; // all members read together
-    double maxInflateRatio = 250;        // inflated / compressed bytes of a member ...
-    qint64 ratioCheckFrom = 4 * 1024 * 1024; // ... once it has inflated this much
+    double maxInflateRatio = 100;        // inflated / compressed bytes of a member so far ...
+    qint64 ratioCheckFrom = 1024 * 1024; // ... once it has inflated this much
     qint64 maxCells = qint64(1) << 25;       // cells stored, and the area of the used range
     qint64 maxTextBytes = qint64(1024) * 1024 * 1024; // UTF-8 bytes of all texts
     int maxRows = 1 << 24;     // row positions (numbered from 0) must stay below this

@@ -32,6 +32,7 @@ ReadError readFileBytes(const QString &path, const ReadLimits &limits, QByteArra
 ZipMemberDevice::ZipMemberDevice(ZipArchive &zip, void *unz, qint64 compressed, qint64 declared)
     : zip_(zip), unz_(unz), compressed_(std::max<qint64>(compressed, 1)), declared_(declared)
 {
+    start_ = qint64(unzGetCurrentFileZStreamPos64(static_cast<unzFile>(unz_)));
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
@@ -66,8 +67,12 @@ qint64 ZipMemberDevice::readData(char *data, qint64 maxSize)
     inflated_ += n;
     zip_.totalInflated += n;
     const ReadLimits &l = zip_.limits();
+    // The ratio of what came out to what went in so far (minizip reads ahead some kilobytes,
+    // which only lowers it).
+    const qint64 consumed = std::clamp<qint64>(
+        qint64(unzGetCurrentFileZStreamPos64(static_cast<unzFile>(unz_))) - start_, 1, compressed_);
     if (inflated_ > l.maxMemberBytes || zip_.totalInflated > l.maxTotalInflated ||
-        (inflated_ >= l.ratioCheckFrom && double(inflated_) / double(compressed_) > l.maxInflateRatio)) {
+        (inflated_ >= l.ratioCheckFrom && double(inflated_) / double(consumed) > l.maxInflateRatio)) {
         error_ = ReadError::ZipBomb;
         detail_ = "inflated size";
         return -1;

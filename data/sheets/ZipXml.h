@@ -47,6 +47,7 @@ private:
     void *unz_; // the zip's minizip handle; null once the member is closed
     qint64 compressed_;
     qint64 declared_;
+    qint64 start_ = 0; // position of the member's compressed bytes in the zip
     qint64 inflated_ = 0;
     ReadError error_ = ReadError::None;
     const char *detail_ = "";
