@@ -7,6 +7,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -107,17 +108,25 @@ int noSpace(unsigned char)
     return 0; // fields are kept as written, blanks included
 }
 
+// The texts of the fields are written back into the buffer being parsed, over bytes the parser
+// has already read: a field is never longer than its source, and fields come in order.
 struct CsvSink {
     TableBuilder *builder;
+    char *pool;
+    qint64 written = 0;
     qint64 row = 0, column = 0;
 };
 
 void onField(void *s, std::size_t len, void *data)
 {
     auto *sink = static_cast<CsvSink *>(data);
-    if (len > 0)
-        sink->builder->addText(sink->row, sink->column, static_cast<const char *>(s),
-                               qsizetype(len));
+    if (len > 0) {
+        std::memcpy(sink->pool + sink->written, s, len);
+        sink->builder->addTextRef(
+            sink->row, sink->column,
+            TableBuilder::TextRef{std::uint32_t(sink->written), std::uint32_t(len)});
+        sink->written += qint64(len);
+    }
     ++sink->column;
 }
 
@@ -189,16 +198,31 @@ CsvDialect detectCsvDialect(const QByteArray &bytes)
     return d;
 }
 
-SheetReadResult readCsvBytes(const QByteArray &bytes, const QString &path,
-                             const ReadLimits &limits, const ReadPoll &poll)
+namespace {
+
+SheetReadResult parseCsv(QByteArray bytes, const QString &path, const ReadLimits &limits,
+                         const ReadPoll &poll)
 {
     const CsvDialect dialect = detectCsvDialect(bytes);
-    QByteArray utf8 = dialect.bom ? bytes.mid(3) : bytes;
+    QByteArray utf8 = dialect.bom ? bytes.mid(3) : std::move(bytes);
     if (!dialect.utf8)
         utf8 = cp1251ToUtf8(utf8);
+    if (qint64(utf8.size()) > limits.maxTextBytes || qint64(utf8.size()) > qint64(0xFFFFFFFFu))
+        return detail::failed(ReadError::TooManyCells, "text budget", path);
 
     TableBuilder builder(limits);
-    CsvSink sink{&builder};
+    {
+        // About one cell per delimiter or line break.
+        const char *b = utf8.constData(), *e = b + utf8.size();
+        const qint64 fields = std::count(b, e, dialect.delimiter) + std::count(b, e, '\n') + 1;
+        builder.reserve(fields, 0);
+    }
+    // The parser reads the buffer while the texts are written into its front: it is detached
+    // from the caller's copy first, and the texts are taken over by the table at the end.
+    QByteArray pool = std::move(utf8);
+    pool.detach(); // copies only a buffer the caller still shares
+    const char *source = pool.constData();
+    CsvSink sink{&builder, pool.data()};
     csv_parser parser;
     if (csv_init(&parser, 0) != 0)
         return detail::failed(ReadError::TooManyCells, "csv parser", path);
@@ -209,15 +233,16 @@ SheetReadResult readCsvBytes(const QByteArray &bytes, const QString &path,
     bool ok = true;
     ReadError error = ReadError::None;
     const char *why = "";
-    for (qsizetype at = 0; at < utf8.size() && ok; at += kChunk) {
-        const std::size_t n = std::size_t(std::min(kChunk, utf8.size() - at));
-        if (csv_parse(&parser, utf8.constData() + at, n, onField, onRow, &sink) != n) {
+    const qsizetype total = pool.size();
+    for (qsizetype at = 0; at < total && ok; at += kChunk) {
+        const std::size_t n = std::size_t(std::min(kChunk, total - at));
+        if (csv_parse(&parser, source + at, n, onField, onRow, &sink) != n) {
             ok = false;
             error = ReadError::TooManyCells;
             why = "csv parser memory";
         } else if (builder.failed()) {
             ok = false;
-        } else if (poll && !poll(at + qsizetype(n), utf8.size())) {
+        } else if (poll && !poll(at + qsizetype(n), total)) {
             ok = false;
             error = ReadError::Cancelled;
             why = "cancelled";
@@ -230,6 +255,8 @@ SheetReadResult readCsvBytes(const QByteArray &bytes, const QString &path,
         return detail::failed(builder.error(), builder.detail(), path);
     if (!ok)
         return detail::failed(error, why, path);
+    builder.adoptTexts(std::move(pool));
+    builder.setAdoptedUsed(qsizetype(sink.written));
     SheetReadResult r;
     if (!builder.finish(&r.table))
         return detail::failed(builder.error(), builder.detail(), path);
@@ -238,13 +265,21 @@ SheetReadResult readCsvBytes(const QByteArray &bytes, const QString &path,
     return r;
 }
 
+} // namespace
+
+SheetReadResult readCsvBytes(const QByteArray &bytes, const QString &path,
+                             const ReadLimits &limits, const ReadPoll &poll)
+{
+    return parseCsv(bytes, path, limits, poll);
+}
+
 SheetReadResult readCsv(const QString &path, const ReadLimits &limits, const ReadPoll &poll)
 {
     QByteArray bytes;
     const ReadError e = readFileBytes(path, limits, &bytes);
     if (e != ReadError::None)
         return detail::failed(e, "file", path);
-    return readCsvBytes(bytes, path, limits, poll);
+    return parseCsv(std::move(bytes), path, limits, poll);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,7 +335,7 @@ SheetReadResult readSheetFile(const QString &path, const ReadLimits &limits, con
     case SheetFormat::Ods:
         return readOdsBytes(bytes, path, limits, poll);
     case SheetFormat::Csv:
-        return readCsvBytes(bytes, path, limits, poll);
+        return parseCsv(std::move(bytes), path, limits, poll);
     case SheetFormat::Xls:
         return detail::failed(ReadError::UnknownFormat, "xls", path);
     case SheetFormat::Unknown:

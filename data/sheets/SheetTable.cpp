@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace vx::sheets {
 
@@ -85,6 +86,37 @@ bool TableBuilder::roomFor(qint64 n)
     return true;
 }
 
+namespace {
+
+// Large buffers are asked to be backed by huge pages where the system allows it: filling a table
+// of millions of cells otherwise spends much of its time on page faults.
+void adviseHugePages(const void *data, std::size_t bytes)
+{
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    if (bytes < 4 * kHuge)
+        return;
+    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (e > b)
+        madvise(reinterpret_cast<void *>(b), e - b, MADV_HUGEPAGE); // a hint; failure is harmless
+}
+
+} // namespace
+
+void TableBuilder::reserve(qint64 cells, qint64 textBytes)
+{
+    cells_.reserve(std::size_t(std::clamp<qint64>(cells, 0, limits_.maxCells)));
+    adviseHugePages(cells_.data(), cells_.capacity() * sizeof(SheetTable::Cell));
+    texts_.reserve(qsizetype(std::clamp<qint64>(textBytes, 0, limits_.maxTextBytes)));
+    adviseHugePages(texts_.constData(), std::size_t(texts_.capacity()));
+}
+
+void TableBuilder::adoptTexts(QByteArray &&pool)
+{
+    texts_ = std::move(pool);
+    adoptedUsed_ = 0;
+}
+
 bool TableBuilder::place(qint64 row, qint64 column)
 {
     if (failed())
@@ -161,7 +193,10 @@ bool TableBuilder::addText(qint64 row, qint64 column, const char *utf8, qsizetyp
     TextRef ref;
     if (!place(row, column) || !storeText(utf8, length, &ref))
         return false;
-    return addTextRef(row, column, ref);
+    SheetTable::Cell &c = push(row, column, SheetTable::Kind::Text);
+    c.text.offset = ref.offset;
+    c.text.length = ref.length;
+    return true;
 }
 
 bool TableBuilder::addText(qint64 row, qint64 column, const QString &text)
@@ -230,8 +265,13 @@ bool TableBuilder::finish(SheetTable *table)
         }
         table->rows_[std::size_t(rows)] = std::uint32_t(i);
     }
-    cells_.shrink_to_fit();
+    // Spare room is given back only when it is large (shrinking copies every cell).
+    if (cells_.capacity() - cells_.size() > cells_.size() / 8 + 1024)
+        cells_.shrink_to_fit();
     table->cells_ = std::move(cells_);
+    if (adoptedUsed_ >= 0)
+        texts_.truncate(adoptedUsed_);
+    adoptedUsed_ = -1;
     table->texts_ = std::move(texts_);
     cells_ = {};
     texts_ = {};

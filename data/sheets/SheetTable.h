@@ -130,6 +130,12 @@ public:
 
     // Whether n more cells fit the cell budget.
     bool roomFor(qint64 n);
+    // Room for about this many cells and text bytes (within the limits), to spare regrowth.
+    void reserve(qint64 cells, qint64 textBytes);
+    // Takes a buffer the caller fills with texts itself (as TextRefs into it); the builder then
+    // stores no texts of its own. finish() keeps the first `used` bytes.
+    void adoptTexts(QByteArray &&pool);
+    void setAdoptedUsed(qsizetype used) { adoptedUsed_ = used; }
 
     bool failed() const { return error_ != ReadError::None; }
     ReadError error() const { return error_; }
@@ -148,6 +154,7 @@ private:
     std::vector<SheetTable::Cell> cells_;
     QByteArray texts_;
     bool sorted_ = true;
+    qsizetype adoptedUsed_ = -1;
     ReadError error_ = ReadError::None;
     const char *detail_ = "";
 };
