@@ -1,0 +1,95 @@
+// The records of a sheet, read from anything that answers as the spreadsheet server does (the
+// used range and the value of a cell): shared by the sheet readers of every workbook format.
+#pragma once
+
+#include "Vxres.h"
+#include "data/import/Feedback.h"
+#include "data/import/ImportValues.h"
+#include "data/import/SheetReader.h"
+#include "data/xls/TXLSServer.h"
+
+#include <QLocale>
+
+namespace vx {
+
+// Sheet: RowCount(), FirstRow(), FirstColumn() and ReadCell(row, column) -> TXLSValue, rows and
+// columns from 1. Fills result.table (status Ok), or gives Canceled, or Failed with
+// NoDataInSheet for a sheet without records.
+template <class Sheet>
+void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &feedback,
+                      TReadResult &result)
+{
+    const int rows = sheet.RowCount();
+    const int r0 = sheet.FirstRow();
+    const int c0 = sheet.FirstColumn();
+
+    // The records end at the first empty cell of the first column.
+    feedback.SetPhase(Vxres::ScanDataTable, barMaximum(rows));
+    int step = pollInterval(rows);
+    int m = 0;
+    for (int t = 1; t < rows; ++t) {
+        const TXLSValue first = sheet.ReadCell(r0 + t, c0);
+        if (first.isEmpty() || (!first.isNumber() && first.toString().isEmpty()))
+            break;
+        ++m;
+        if (m % step == 0 && feedback.Poll()) {
+            result.status = TReadStatus::Canceled;
+            return;
+        }
+    }
+    if (m == 0) {
+        result.messages.append({MsgKind::Info, Vxres::NoDataInSheet, QString()});
+        return;
+    }
+
+    TSourceTable &table = result.table;
+    table.source = TSourceKind::Sheet;
+    table.recordCount = m;
+    const size_t n = request.fields.size();
+    std::vector<int> columns(n);
+    table.columns.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        columns[j] = c0 + request.fields[j] + 1;
+        TTableColumn &col = table.columns[j];
+        col.title = sheet.ReadCell(r0, columns[j]).toString();
+        col.kind = TFieldKind::ShortInteger;
+        col.values.resize(size_t(m));
+    }
+    const int names = request.nameField < 0 ? c0 : c0 + request.nameField + 1;
+    table.names.resize(size_t(m));
+
+    feedback.SetPhase(Vxres::ReadData, barMaximum(m));
+    step = pollInterval(m);
+    const QLocale locale;
+    for (int i = 0; i < m; ++i) {
+        const int row = r0 + i + 1;
+        for (size_t j = 0; j < n; ++j) {
+            const TXLSValue cell = sheet.ReadCell(row, columns[j]);
+            // A number cell is taken by its value: its text in the user's locale would read
+            // back as the same number.
+            float v = 0.0f;
+            if (cell.isNumber()) {
+                if (!NumberToFloat(cell.number(), v))
+                    table.failures.push_back(
+                        {i, int(j), Vxres::NotValidFloatValue.arg(cell.toString())});
+            } else if (!cell.isEmpty()) {
+                double d = 0;
+                QString failure;
+                if (LocaleTextToFloat(cell.toString(), locale, d, failure))
+                    v = float(d);
+                else
+                    table.failures.push_back({i, int(j), failure});
+            }
+            table.columns[j].values[size_t(i)] = v;
+        }
+        table.names[size_t(i)] = sheet.ReadCell(row, names).toString();
+        if ((i + 1) % step == 0 && feedback.Poll()) {
+            result.status = TReadStatus::Canceled;
+            result.table = TSourceTable();
+            return;
+        }
+    }
+    result.status = TReadStatus::Ok;
+}
+
+} // namespace vx
