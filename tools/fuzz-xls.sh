@@ -14,9 +14,11 @@ mkdir -p "$OUT/corpus" tests/data/xls-crashes
 "$(dirname "$0")/install-deps.sh"
 clang++ -std=c++20 -g -O1 -fPIC \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I. -Iresources $(pkg-config --cflags Qt6Core freexl) \
+  -I. -Iresources $(pkg-config --cflags Qt6Core freexl quazip1-qt6 zlib) \
   tests/data/fuzz/fuzz_xls.cpp data/xls/TXLSServer.cpp data/xls/XlsGuard.cpp engine/Messages.cpp \
-  $(pkg-config --libs Qt6Core freexl) -o "$OUT/fuzz_xls"
+  data/sheets/SheetTable.cpp data/sheets/ZipXml.cpp data/sheets/XlsxReader.cpp \
+  data/sheets/OdsReader.cpp data/sheets/CsvReader.cpp \
+  $(pkg-config --libs Qt6Core freexl quazip1-qt6 zlib) -lcsv -o "$OUT/fuzz_xls"
 
 ARGS=(-max_total_time="$SECONDS_TOTAL" -max_len=32768 -timeout=10 -rss_limit_mb=2560
       -artifact_prefix="$ROOT/tests/data/xls-crashes/" -print_final_stats=1

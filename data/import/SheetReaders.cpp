@@ -1,13 +1,20 @@
 #include "data/import/SheetReader.h"
 
+#include "data/sheets/SheetReaders.h"
+#include "data/sheets/TableSheetReader.h"
 #include "data/xls/XlsSheetReader.h"
 
 namespace vx {
 
-const TSheetReader &sheetReaderFor(const QString &)
+// By the file's first bytes: .xls workbooks (and whatever is neither a zip nor a text file) go
+// to FreeXL, .xlsx and .ods (zip) and CSV to the readers of data/sheets.
+const TSheetReader &sheetReaderFor(const QString &path)
 {
     static const TXlsSheetReader xls;
-    return xls;
+    static const sheets::TTableSheetReader table;
+    return sheets::readerFormatOf(path) == sheets::SheetFormat::Xls
+               ? static_cast<const TSheetReader &>(xls)
+               : table;
 }
 
 } // namespace vx

@@ -3,7 +3,9 @@
 #include "SheetReaders.h"
 #include "ZipXml.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <csv.h>
 
@@ -321,6 +323,41 @@ SheetFormat detectFormatOfFile(const QString &path)
     if (readFileBytes(path, ReadLimits(), &bytes) != ReadError::None)
         return SheetFormat::Unknown;
     return detectFormat(bytes);
+}
+
+namespace {
+
+QString extensionOf(const QString &path)
+{
+    const QString name = QFileInfo(path.trimmed()).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+} // namespace
+
+bool isWorkbookFileName(const QString &path)
+{
+    static const QStringList known = {QStringLiteral(".xls"), QStringLiteral(".xlsx"),
+                                      QStringLiteral(".ods"), QStringLiteral(".csv"),
+                                      QStringLiteral(".tsv"), QStringLiteral(".txt")};
+    return known.contains(extensionOf(path));
+}
+
+SheetFormat readerFormatOf(const QString &path)
+{
+    QFile file(path.trimmed());
+    QByteArray head;
+    if (file.open(QIODevice::ReadOnly))
+        head = file.read(8);
+    if (head.startsWith("PK\x03\x04"))
+        return SheetFormat::Xlsx;
+    if (detectFormat(head) == SheetFormat::Xls)
+        return SheetFormat::Xls;
+    const QString ext = extensionOf(path);
+    if (file.isOpen() && (ext == u".csv" || ext == u".tsv" || ext == u".txt"))
+        return SheetFormat::Csv;
+    return SheetFormat::Xls;
 }
 
 SheetReadResult readSheetFile(const QString &path, const ReadLimits &limits, const ReadPoll &poll)

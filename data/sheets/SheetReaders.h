@@ -40,6 +40,15 @@ SheetReadResult readCsv(const QString &path, const ReadLimits &limits = {},
 SheetReadResult readCsvBytes(const QByteArray &bytes, const QString &path,
                              const ReadLimits &limits = {}, const ReadPoll &poll = {});
 
+// Which reader a workbook file goes to: Xls for an .xls signature and for any file that has
+// neither a zip signature nor a text extension (.csv, .tsv, .txt), so that the .xls reader refuses
+// it with its own message; Xlsx for a zip (the zip reader tells .xlsx from .ods by its members);
+// Csv for a text extension. Reads the first bytes only.
+SheetFormat readerFormatOf(const QString &path);
+// Whether the name has the extension of a workbook file this program reads (.xls, .xlsx, .ods,
+// .csv, .tsv, .txt, in any letter case).
+bool isWorkbookFileName(const QString &path);
+
 // Reads a .xlsx, .ods or CSV file by its signature; an .xls file gives UnknownFormat here (the
 // .xls wrapper reads it).
 SheetReadResult readSheetFile(const QString &path, const ReadLimits &limits = {},

@@ -1,6 +1,7 @@
 #include "TXLSServer.h"
 
 #include "XlsGuard.h"
+#include "data/sheets/SheetReaders.h"
 #include "engine/Messages.h"
 #include "resources/Xlsres.h"
 
@@ -235,6 +236,7 @@ void TXLSServer::releaseWorkbook()
     if (Workbook)
         freexl_close(Workbook);
     Workbook = nullptr;
+    Table.reset();
     Workbooks.clear();
     Sheets.clear();
     Sheet = 0;
@@ -273,6 +275,17 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
     try {
         Workbooks.clear();
         FileName = fileName.trimmed();
+        if (sheets::readerFormatOf(FileName) != sheets::SheetFormat::Xls) {
+            // .xlsx, .ods and CSV: the reader's own message says what is wrong with the file.
+            sheets::SheetReadResult r = sheets::readSheetFile(FileName);
+            if (!r.ok()) {
+                stop(Xlsres::ExcelBookOpenError + QStringLiteral(":\n\n") + r.message);
+                return false;
+            }
+            Table = std::make_shared<const sheets::SheetTable>(std::move(r.table));
+            Workbooks << FileName;
+            return true;
+        }
         QFile file(FileName);
         if (file.open(QIODevice::ReadOnly) && file.size() <= qint64(xls::kMaxWorkbookBytes)) {
             QByteArray bytes = file.readAll();
@@ -308,6 +321,10 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
 
 bool TXLSServer::CloseWorkbook()
 {
+    if (Table) {
+        releaseWorkbook();
+        return true;
+    }
     if (!Workbook)
         return false;
     try {
@@ -324,6 +341,27 @@ bool TXLSServer::CloseWorkbook()
 
 bool TXLSServer::OpenSheet(int sheetNumber)
 {
+    if (Table) {
+        SheetCount = Table->sheetCount;
+        Sheets = QStringList{Table->name};
+        if (sheetNumber != 1) {
+            // Only the first sheet of these workbooks is read.
+            report(Report, {MsgKind::Error,
+                            Xlsres::ExcelSheetOpenError + QStringLiteral(".\n") +
+                                Xlsres::ExcelSheetNumError + QStringLiteral(": ") +
+                                QString::number(sheetNumber),
+                            ErrorTitle});
+            return false;
+        }
+        TCells c;
+        c.firstRow = Table->firstRow();
+        c.firstColumn = Table->firstColumn();
+        c.rowCount = Table->rowCount();
+        c.columnCount = Table->columnCount();
+        Cells = c;
+        Sheet = 1;
+        return true;
+    }
     if (!Workbook)
         return false;
     try {
@@ -497,6 +535,8 @@ int TXLSServer::FirstColumn()
 
 TXLSValue TXLSServer::ReadCell(int row, int column)
 {
+    if (Table && IsSheetOpen() && row >= 1 && column >= 1)
+        return Table->value(row, column);
     if (IsSheetOpen() && row >= 1 && column >= 1 && row <= kRowLimit && column <= kColumnLimit) {
         if (unsigned(row) > Cells.rows || unsigned(column) > Cells.columns)
             return formulaValue(row, column);

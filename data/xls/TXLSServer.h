@@ -13,7 +13,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace vx {
+
+namespace sheets {
+class SheetTable;
+}
 
 // The value of one cell: empty, a number, a text, or a date/time (as text, e.g. "2024-02-29").
 class TXLSValue
@@ -62,7 +68,7 @@ public:
     TMessageSink Report;
 
     bool IsAppOpen() const { return App; }
-    bool IsWorkbookOpen() const { return IsAppOpen() && Workbook != nullptr; }
+    bool IsWorkbookOpen() const { return IsAppOpen() && (Workbook != nullptr || Table); }
     bool IsSheetOpen() const { return IsWorkbookOpen() && Sheet > 0; }
 
     // Starts the reader when needed, opens the workbook (unless one is open) and the sheet
@@ -101,6 +107,9 @@ private:
     // Members in the order of a spreadsheet server's state.
     bool App = false;               // the reader is started
     const void *Workbook = nullptr; // FreeXL handle of the open workbook
+    // An .xlsx, .ods or CSV workbook is read whole when it is opened (data/sheets); its first
+    // sheet is then the only one that opens.
+    std::shared_ptr<const sheets::SheetTable> Table;
     QStringList Workbooks;          // open workbooks: at most the one in Workbook
     QStringList Sheets;             // names of the open workbook's sheets
     int SheetCount = 0;

@@ -1,0 +1,16 @@
+// The sheet reader of .xlsx, .ods and CSV files: the first sheet read whole by data/sheets, then
+// its records as the .xls reader takes them (data/import/SheetRecords.h).
+#pragma once
+
+#include "data/import/SheetReader.h"
+
+namespace vx::sheets {
+
+class TTableSheetReader : public TSheetReader
+{
+public:
+    TReadResult Read(const QString &path, const TSheetRequest &request,
+                     TFeedback &feedback) const override;
+};
+
+} // namespace vx::sheets
