@@ -7,6 +7,7 @@
 #include "app/UiService.h"
 #include "data/TForm_VXSetSql.h"
 #include "data/db/Tdm1.h"
+#include "data/sheets/SheetReaders.h"
 #include "data/xls/TXLSServer.h"
 #include "engine/Messages.h"
 
@@ -43,13 +44,6 @@ const char *const charsets[] = {
     "DOS860",    "DOS861",   "DOS863",  "DOS865",  "EUCJ_0208", "GB_2312",   "ISO8859_1",
     "ISO8859_2", "KSC_5601", "NEXT",    "NONE",    "OCTETS",    "SJIS_0208", "UNICODE_FSS",
     "WIN1250",   "WIN1251",  "WIN1252", "WIN1253", "WIN1254"};
-
-// The extension of a file name with its dot, in lower case ("" without one).
-QString extensionOf(const QString &name)
-{
-    const QString suffix = QFileInfo(name).suffix();
-    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toLower();
-}
 
 QAction *makeAction(QObject *parent, const char *name, const QString &caption, const QString &hint)
 {
@@ -384,7 +378,12 @@ void TForm_VXDataSource::RadioGroup_SourceClick()
     BitBtn_SetSql->setVisible(db);
     GroupBox_InterbaseParams->setVisible(db);
     if (index == SourceExcel) {
-        fileFilter_ = Vxres::DataSrcExcelFilter;
+        // All workbook formats together first, then each, the .xls entry among them.
+        fileFilter_ = Vxres::DataSrcSheetsFilter + QStringLiteral(";;") +
+                      Vxres::DataSrcExcelFilter + QStringLiteral(";;") +
+                      Vxres::DataSrcXlsxFilter + QStringLiteral(";;") + Vxres::DataSrcOdsFilter +
+                      QStringLiteral(";;") + Vxres::DataSrcCsvFilter + QStringLiteral(";;") +
+                      Vxres::FilterAllFiles + QStringLiteral(" (*.*)");
         defaultExt_ = QStringLiteral("xls");
     } else if (db) {
         fileFilter_ = Vxres::DataSrcGdbFilter + QStringLiteral(";;") + Vxres::DataSrcFdbFilter +
@@ -531,7 +530,7 @@ bool TForm_VXDataSource::NeedsSheetReopen() const
 {
     const QString name = Edit_FileName->text().trimmed();
     return !links_.xlsServer || !links_.xlsServer->IsSheetOpen() ||
-           extensionOf(name) != QStringLiteral(".xls") || name != ConnectedFile;
+           !vx::sheets::isWorkbookFileName(name) || name != ConnectedFile;
 }
 
 bool TForm_VXDataSource::SameSql(const QString &a, const QString &b)
@@ -591,11 +590,10 @@ void TForm_VXDataSource::AConnectExecute()
         FocusControl(Edit_FileName);
         return;
     }
-    // 2.
-    const QString ext = extensionOf(name);
+    // 2. The extension: a workbook (.xls, .xlsx, .ods, .csv, .tsv, .txt) or a database.
     if (type == SourceExcel) {
         // 3.
-        if (ext != QStringLiteral(".xls")) {
+        if (!vx::sheets::isWorkbookFileName(name)) {
             if (!Silent)
                 vx::WarningBox(Vxres::NeedXlsFile);
             FocusControl(Edit_FileName);
@@ -613,7 +611,7 @@ void TForm_VXDataSource::AConnectExecute()
     }
     if (type == SourceInterBase) {
         // 4.
-        if (ext == QStringLiteral(".xls")) {
+        if (vx::sheets::isWorkbookFileName(name)) {
             if (!Silent)
                 vx::WarningBox(Vxres::InvalidFileExt);
             FocusControl(Edit_FileName);
@@ -678,7 +676,7 @@ void TForm_VXDataSource::ASetSqlExecute()
         FocusControl(Edit_FileName);
         return;
     }
-    if (extensionOf(name) == QStringLiteral(".xls")) {
+    if (vx::sheets::isWorkbookFileName(name)) {
         if (!Silent)
             vx::WarningBox(Vxres::InvalidFileExt);
         FocusControl(Edit_FileName);

@@ -179,6 +179,10 @@ VXRES(DataSrcUnselAllHint, "Очистить");
 VXRES(DataSrcCancel, "Отмена");
 VXRES(DataSrcCancelHint, "Отмена изменений");
 VXRES(DataSrcExcelFilter, "MS Excel files (*.xls)");
+VXRES(DataSrcSheetsFilter, "Таблицы (*.xls *.xlsx *.ods *.csv *.tsv *.txt)");
+VXRES(DataSrcXlsxFilter, "MS Excel 2007 files (*.xlsx)");
+VXRES(DataSrcOdsFilter, "OpenDocument spreadsheets (*.ods)");
+VXRES(DataSrcCsvFilter, "CSV files (*.csv *.tsv *.txt)");
 VXRES(DataSrcGdbFilter, "Interbase db files (*.gdb)");
 VXRES(DataSrcFdbFilter, "Firebird db files (*.fdb)");
 

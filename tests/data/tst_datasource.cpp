@@ -2,6 +2,8 @@
 // switch, connecting to workbooks and embedded databases, the SQL test, OK and Cancel.
 #include "DbTestUtil.h"
 #include "ImportTestUtil.h"
+#include "SheetExercise.h"
+#include "XlsTestUtil.h"
 
 #include "Vxres.h"
 #include "app/TForm_VXMain.h"
@@ -78,6 +80,8 @@ private slots:
     void sameSql();
 
     void setupShowsAStoredWorkbook();
+    void everyWorkbookFormatConnectsAndLoads_data();
+    void everyWorkbookFormatConnectsAndLoads();
     void storedIndexesCountOnlyUsableFields_data();
     void storedIndexesCountOnlyUsableFields();
     void emptyStoredIndexesKeepTheListingMarks();
@@ -213,6 +217,73 @@ void TestDataSource::setupShowsAStoredWorkbook()
     QVERIFY(d->NeedsSheetReopen());
 }
 
+void TestDataSource::everyWorkbookFormatConnectsAndLoads_data()
+{
+    // book.xls as .xlsx, .ods and CSV (written here: stored zips of the smallest parts).
+    QTest::addColumn<QString>("file");
+    const QList<QStringList> rows = {{"Name", "A", "B", "C", "D"}, {"x", "1", "2", "3", "4"},
+                                     {"y", "5", "6", "7", "8"}};
+    QByteArray sheet, table, csv;
+    for (int r = 0; r < rows.size(); ++r) {
+        sheet += "<row r=\"" + QByteArray::number(r + 1) + "\">";
+        table += "<table:table-row>";
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const QByteArray v = rows[r][c].toUtf8();
+            const bool text = r == 0 || c == 0;
+            sheet += text ? "<c t=\"inlineStr\"><is><t>" + v + "</t></is></c>" : "<c><v>" + v + "</v></c>";
+            table += text ? "<table:table-cell office:value-type=\"string\"><text:p>" + v +
+                                "</text:p></table:table-cell>"
+                          : "<table:table-cell office:value-type=\"float\" office:value=\"" + v +
+                                "\"/>";
+            csv += (c ? ";" : "") + v;
+        }
+        sheet += "</row>";
+        table += "</table:table-row>";
+        csv += "\r\n";
+    }
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray xlsx = vxtest::storedZip(
+        {{"xl/workbook.xml", "<workbook " + ns + "><sheets><sheet name=\"Лист1\"/></sheets></workbook>"},
+         {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + sheet + "</sheetData></worksheet>"}});
+    const QByteArray ods = vxtest::storedZip(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+         {"content.xml",
+          "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+          "<office:spreadsheet><table:table table:name=\"T\">" + table +
+              "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+    for (const auto &[name, bytes] : {std::pair{"book.xlsx", xlsx}, std::pair{"book.ods", ods},
+                                      std::pair{"book.csv", csv}, std::pair{"BOOK.TXT", csv}}) {
+        QVERIFY(vxtest::writeBytes(path(name), bytes));
+        QTest::newRow(name) << path(name);
+    }
+}
+
+void TestDataSource::everyWorkbookFormatConnectsAndLoads()
+{
+    QFETCH(QString, file);
+    auto d = dialogFor(sheetSpec(file, 2, "1;3;"));
+    QVERIFY(ui_->messages.isEmpty());
+    QCOMPARE(items(d->ComboBox_Fields), (QStringList{"Name", "A", "B", "C", "D"}));
+    QCOMPARE(items(d->CheckListBox_Fields), (QStringList{"A", "B", "C", "D"}));
+    QCOMPARE(checkedRows(d->CheckListBox_Fields), (QList<int>{1, 3}));
+    QVERIFY(d->AExitOK->isEnabled());
+    QCOMPARE(d->ConnectedFile, file);
+    QVERIFY(!d->NeedsSheetReopen());
+    d.reset();
+
+    // Loaded as book.xls loads: names from the first column, the values of A, B and D.
+    QVERIFY(loadThroughDialog(*w_, *ui_, sheetSpec(file, 0, "0;1;3;")));
+    QVERIFY(ui_->messages.isEmpty());
+    vx::TXCloud &c = *form().cloud;
+    QCOMPARE(c.PointCount, 2);
+    QCOMPARE(c.ParamNames, (QStringList{"A", "B", "D"}));
+    QCOMPARE((QList<float>{c.GetValue(0, 0), c.GetValue(0, 1), c.GetValue(0, 2), c.GetValue(1, 2)}),
+             (QList<float>{1, 2, 4, 8}));
+    QCOMPARE(c.GetPoint(1).Name(), QStringLiteral("y"));
+}
+
 void TestDataSource::storedIndexesCountOnlyUsableFields_data()
 {
     QTest::addColumn<QString>("stored");
@@ -285,7 +356,15 @@ void TestDataSource::sourceTypeSwitch()
     QCOMPARE(d->DefaultExt(), QStringLiteral("xls"));
     ui_->fileNames = {QString()};
     d->AOpenFile->trigger();
-    QCOMPARE(ui_->fileFilters.last(), QStringLiteral("MS Excel files (*.xls)"));
+    // Every workbook format is listed, all together first; the .xls entry is kept as it was.
+    const QStringList filters = ui_->fileFilters.last().split(QStringLiteral(";;"));
+    QCOMPARE(filters.value(0), QStringLiteral("Таблицы (*.xls *.xlsx *.ods *.csv *.tsv *.txt)"));
+    QVERIFY(filters.contains(QStringLiteral("MS Excel files (*.xls)")));
+    for (const char *pattern : {"(*.xlsx)", "(*.ods)", "(*.csv *.tsv *.txt)"})
+        QVERIFY2(std::any_of(filters.begin(), filters.end(),
+                             [&](const QString &f) { return f.endsWith(QLatin1String(pattern)); }),
+                 pattern);
+    QCOMPARE(filters.last(), Vxres::FilterAllFiles + " (*.*)");
     QCOMPARE(ui_->fileSuffixes.last(), QStringLiteral("xls"));
     // No source type at all: OK asks for one.
     d->SetSourceIndex(-1);

@@ -4,7 +4,10 @@
 #include "SheetExercise.h"
 #include "XlsTestUtil.h"
 #include "data/sheets/SheetReaders.h"
+#include "data/import/Import.h"
 #include "data/xls/TXLSServer.h"
+#include "data/xls/XlsSheetReader.h"
+#include "engine/XCloud.h"
 #include "data/xls/XlsGuard.h"
 #include "resources/Sheetres.h"
 #include "resources/Xlsres.h"
@@ -102,6 +105,13 @@ private slots:
     void legacyWorksheets();
     void legacyWorksheetsRefused_data();
     void legacyWorksheetsRefused();
+    void sameWorkbookImportsAlike_data();
+    void sameWorkbookImportsAlike();
+    void readerChosenBySignature_data();
+    void readerChosenBySignature();
+    void serverOpensEveryFormat_data();
+    void serverOpensEveryFormat();
+    void serverReportsTheReadersMessage();
     void corpusReplay_data();
     void corpusReplay();
 
@@ -573,6 +583,180 @@ void TestSheets::legacyWorksheetsRefused()
     QCOMPARE(ui.messages.size(), 1);
     QCOMPARE(ui.messages[0].text, Xlsres::ExcelBookOpenError);
     QVERIFY(xls.OpenFile(fx("biff3.xls"), 1)); // the next workbook opens
+}
+
+namespace {
+
+// A cloud without pictures; every conversion failure is noted and the load goes on.
+class TNoteHost : public vx::TImportHost
+{
+public:
+    QStringList failures;
+    std::unique_ptr<vx::TXCloud> NewCloud(int m, int n) override
+    {
+        return std::make_unique<vx::TXCloud>(m, n, 1, 0, 0xFFFFFF, nullptr, nullptr);
+    }
+    bool ContinueAfter(const QString &failure) override
+    {
+        failures << failure;
+        return true;
+    }
+};
+
+// The whole loaded cloud as text: parameter names, and per object its name, values and ranks.
+QStringList cloudText(vx::TXCloud &c)
+{
+    QStringList out{c.ParamNames.join(u'|')};
+    for (int i = 0; i < c.PointCount; ++i) {
+        QString line = c.GetPoint(i).Name();
+        for (int j = 0; j < c.ParamCount; ++j)
+            line += QStringLiteral(" %1/%2").arg(double(c.GetValue(i, j)), 0, 'g', 9).arg(c.GetRank(i, j));
+        out << line;
+    }
+    return out;
+}
+
+struct TImported {
+    QStringList cloud, failures, messages;
+};
+
+TImported importFile(const QString &path)
+{
+    vx::TImportSource src;
+    src.kind = vx::TSourceKind::Sheet;
+    src.path = path;
+    src.sheetReader = &vx::sheetReaderFor(path);
+    // Целое, Вещественное, Дата, Флаг and Текст; names from the first column.
+    src.sheet.fields = {0, 1, 2, 5, 6};
+    TNoteHost host;
+    vx::TFeedback feedback;
+    const vx::TImportResult r = vx::RunImport(src, host, feedback);
+    TImported out;
+    for (const vx::TMessage &m : r.messages)
+        out.messages << m.text;
+    if (r.ok())
+        out.cloud = cloudText(*r.cloud);
+    out.failures = host.failures;
+    return out;
+}
+
+} // namespace
+
+void TestSheets::sameWorkbookImportsAlike_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QLocale>("locale");
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("xlsx") << "same.xlsx" << QLocale::c();
+    QTest::newRow("xlsx, Russian locale") << "same.xlsx" << ru;
+    QTest::newRow("ods") << "same.ods" << QLocale::c();
+    QTest::newRow("csv") << "same.csv" << QLocale::c();
+    QTest::newRow("csv with BOM and tabs") << "same-bom.csv" << QLocale::c();
+    QTest::newRow("csv in Windows-1251 with decimal commas") << "same-ru.csv" << ru;
+}
+
+void TestSheets::sameWorkbookImportsAlike()
+{
+    // The import of each format gives the objects, names, values and ranks of the .xls
+    // workbook, and the same questions for the cells that are no numbers (dates, texts).
+    QFETCH(QString, file);
+    QFETCH(QLocale, locale);
+    QLocale::setDefault(locale);
+    const TImported want = importFile(fx("same.xls")), got = importFile(fx(file));
+    QVERIFY(want.messages.isEmpty());
+    QCOMPARE(want.cloud.size(), 1 + 6); // the titles, six objects
+    QCOMPARE(want.failures.size(), 10); // five dates and five texts
+    QCOMPARE(got.messages, want.messages);
+    QCOMPARE(got.cloud, want.cloud);
+    QCOMPARE(got.failures, want.failures);
+}
+
+void TestSheets::readerChosenBySignature_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("xls");
+    QTest::newRow("xls") << "same.xls" << true;
+    QTest::newRow("Excel 3.0") << "biff3.xls" << true;
+    QTest::newRow("xlsx") << "same.xlsx" << false;
+    QTest::newRow("ods") << "same.ods" << false;
+    QTest::newRow("ods named .xlsx") << "bad/ods-named.xlsx" << false;
+    QTest::newRow("csv") << "same.csv" << false;
+    // Text without a text extension, and missing files, go to the .xls reader, which refuses
+    // them with its own message.
+    QTest::newRow("csv named .xlsx") << "bad/csv-named.xlsx" << true;
+    QTest::newRow("missing") << "bad/none.csv" << true;
+}
+
+void TestSheets::readerChosenBySignature()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, xls);
+    QCOMPARE(dynamic_cast<const vx::TXlsSheetReader *>(&vx::sheetReaderFor(fx(file))) != nullptr,
+             xls);
+    QCOMPARE(readerFormatOf(fx(file)) == SheetFormat::Xls, xls);
+}
+
+void TestSheets::serverOpensEveryFormat_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << "same.xlsx";
+    QTest::newRow("ods") << "same.ods";
+    QTest::newRow("csv") << "same.csv";
+}
+
+void TestSheets::serverOpensEveryFormat()
+{
+    // The spreadsheet server (the data-source dialog's field lists) reads the new formats with
+    // its states, range and cells as for .xls.
+    QFETCH(QString, file);
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fx(file), 1));
+    QVERIFY(xls.IsWorkbookOpen() && xls.IsSheetOpen());
+    const SheetReadResult r = readSheetFile(fx(file));
+    QVERIFY(r.ok());
+    QCOMPARE(xls.sheetCount(), r.table.sheetCount);
+    const Grid server = gridOf(xls), table = gridOf(r.table);
+    QCOMPARE(QList<int>({server.r0, server.c0, server.rows, server.columns}),
+             QList<int>({table.r0, table.c0, table.rows, table.columns}));
+    QCOMPARE(server.cells, table.cells);
+    QVERIFY(xls.ReadCell(100000, 300).isEmpty());
+    QCOMPARE(xls.ReadCell(0, 1), TXLSValue::integer(-1));
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].text, Xlsres::ExcelReadCellError);
+    ui.clear();
+    // Closed and reopened, as every load does; only the first sheet opens.
+    QVERIFY(xls.CloseWorkbook());
+    QVERIFY(!xls.IsWorkbookOpen());
+    QCOMPARE(xls.FileName, fx(file));
+    QVERIFY(!xls.OpenFile(fx(file), 2));
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].text, QStringLiteral("Ошибка при открытии листа.\nНеверный номер листа: 2"));
+    QVERIFY(!xls.IsAppOpen());
+    QVERIFY(xls.OpenFile(xls.FileName, 1));
+    QVERIFY(xls.CloseAll());
+}
+
+void TestSheets::serverReportsTheReadersMessage()
+{
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    const QString bomb = fx("bad/bomb.xlsx");
+    QVERIFY(!xls.OpenFile(bomb, 1));
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].kind, vx::MsgKind::Stop);
+    QCOMPARE(ui.messages[0].title, xls.ErrorTitle);
+    QCOMPARE(ui.messages[0].text, Xlsres::ExcelBookOpenError + ":\n\n" +
+                                      readErrorMessage(ReadError::ZipBomb, bomb));
+    QVERIFY(!xls.IsAppOpen());
+    QCOMPARE(xls.FileName, bomb);
+    // The import's reader says the same, without showing anything itself.
+    vx::TFeedback feedback;
+    const vx::TReadResult r = vx::sheetReaderFor(bomb).Read(bomb, vx::TSheetRequest{}, feedback);
+    QCOMPARE(r.status, vx::TReadStatus::Failed);
+    QCOMPARE(r.messages.size(), 1);
+    QCOMPARE(r.messages[0].text, ui.messages[0].text);
+    QCOMPARE(ui.messages.size(), 1);
 }
 
 void TestSheets::corpusReplay_data()
