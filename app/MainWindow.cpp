@@ -166,6 +166,7 @@ void TForm_VXMain::FreeCloud()
     if (!cloud)
         return;
     ObjectsForgetCloud();
+    sourceValues.reset();
     cloud.reset();
     FillDataTable();
 }

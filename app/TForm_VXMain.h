@@ -54,6 +54,7 @@ class QKeyEvent;
 class QImage;
 
 namespace vx {
+struct TSourceTable;
 class TXCloud;
 class TXImage;
 } // namespace vx
@@ -491,6 +492,8 @@ public:
     QSlider *Slider_Grid = nullptr;
     QTableView *StringGrid_Data = nullptr;
     TDataTableModel *DataGridModel = nullptr;
+    // The columns of the last database load as read (the mode "Реальные"); null otherwise.
+    std::shared_ptr<const vx::TSourceTable> sourceValues;
     // The gesture on the picture: the band (normalised; in move mode Left and Top hold the
     // offsets at the press).
     vx::TXRect selectionBand;

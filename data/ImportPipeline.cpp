@@ -135,6 +135,7 @@ bool TForm_VXMain::ReadSource()
     if (!r.ok())
         return false;
     cloud = std::move(r.cloud);
+    sourceValues = r.source;
     for (int j = 0; j < cloud->ParamCount; ++j)
         AddRankingItem(cloud->ParamNames[j], r.rankable[size_t(j)]);
     paramKinds = r.paramKinds; // the defaults that ARankDef brings back

@@ -111,6 +111,7 @@ TReadResult ReadQueryTable(Tdm1 &dm, const TQueryRequest &request, TFeedback &fe
         for (size_t j = 0; j < n; ++j) {
             TTableColumn &c = table.columns[j];
             const TIBField f = q.Fields(request.fields[j]);
+            c.nulls.push_back(f.IsNull() ? 1 : 0);
             if (c.kind == TFieldKind::Text) {
                 // A NULL is the empty text.
                 const QString text = f.AsString();
@@ -123,18 +124,22 @@ TReadResult ReadQueryTable(Tdm1 &dm, const TQueryRequest &request, TFeedback &fe
                 continue;
             }
             float v = 0.0f;
+            double source = 0.0;
             if (!f.IsNull()) {
                 switch (c.kind) {
                 case TFieldKind::ShortInteger:
                 case TFieldKind::Integer:
+                    source = double(f.AsLargeInt());
                     v = float(f.AsLargeInt());
                     break;
                 case TFieldKind::DateTime:
-                    v = WholeDays(f.AsDateTime());
+                    source = f.AsDateTime();
+                    v = WholeDays(source);
                     break;
                 case TFieldKind::Float:
                 case TFieldKind::Decimal: {
                     const double d = f.AsFloat();
+                    source = d;
                     if (!NumberToFloat(d, v))
                         table.failures.push_back(
                             {m, int(j), Vxres::NotValidFloatValue.arg(f.AsString())});
@@ -145,6 +150,7 @@ TReadResult ReadQueryTable(Tdm1 &dm, const TQueryRequest &request, TFeedback &fe
                 }
             }
             c.values.push_back(v);
+            c.sourceValues.push_back(source);
         }
         table.names.push_back(q.Fields(nameField).AsString());
         ++m;

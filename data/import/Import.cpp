@@ -112,6 +112,13 @@ TImportResult BuildCloud(TSourceTable table, TImportHost &host, TFeedback &feedb
     }
     result.cloud = std::move(cloud);
     result.status = TReadStatus::Ok;
+    if (database) {
+        // The source values stay with the result; what the cloud now holds goes.
+        for (TTableColumn &col : table.columns)
+            std::vector<float>().swap(col.values);
+        std::vector<QString>().swap(table.names);
+        result.source = std::make_shared<const TSourceTable>(std::move(table));
+    }
     return result;
 }
 

@@ -47,6 +47,9 @@ struct TImportResult {
     // (a text parameter's values are its codes: it stays ranked).
     QList<TFieldKind> paramKinds;
     std::vector<bool> rankable;
+    // A database load: its columns as read (kinds, NULLs, values in double precision, texts),
+    // for showing the source values without reading the database again. Null for a sheet.
+    std::shared_ptr<const TSourceTable> source;
     QList<TMessage> messages; // what the load met, in order, for the caller to show
     bool ok() const { return status == TReadStatus::Ok; }
 };

@@ -23,6 +23,11 @@ struct TTableColumn {
     // text), and the spelling of each record.
     std::vector<QString> spellings;
     std::vector<std::int32_t> spellingOf;
+    // A database column as read, for showing the source values (sheets leave both empty): per
+    // record whether the field was NULL, and, for every kind but text, the value in double
+    // precision (integers whole, dates and times as day numbers with their time of day).
+    std::vector<std::uint8_t> nulls;
+    std::vector<double> sourceValues;
 };
 
 // A source value that is no number the cloud can hold (a text that is not a number, or a number
