@@ -49,7 +49,9 @@ void BM_SelectInRect(benchmark::State &state)
     auto b = MakeCloud(m);
     TSelectionListModel list;
     list.SetCloud(b->cloud.get());
-    const TXRect all{-1, -1, 1281, 1025};
+    // Over the whole picture and beyond it, so that every object is hit, also those that this
+    // projection places outside the picture.
+    const TXRect all{-70000, -70000, 70000, 70000};
     int hits = 0;
     for (auto _ : state) {
         hits = b->cloud->SelectInRect(all, &list, nullptr);
@@ -80,11 +82,16 @@ struct GridBench {
     }
 };
 
+// Filling the grid as the window does, until it is shown: the model rebuilt, the view's
+// pending layout done and the first screenful painted.
 void BM_FillDataTable(benchmark::State &state)
 {
     GridBench g(int(state.range(0)));
+    QPixmap target(g.view.size());
     for (auto _ : state) {
         g.model.Fill(g.b->cloud.get(), TGridMode::Numeric);
+        QApplication::processEvents();
+        g.view.render(&target);
         benchmark::DoNotOptimize(g.view.verticalHeader()->count());
     }
     if (g.view.verticalHeader()->count() != int(state.range(0)))

@@ -4,6 +4,8 @@
 
 #include "objects/DataTable.h"
 
+#include "data/import/SourceTable.h"
+
 #include "engine/XCloud.h"
 
 #include <QButtonGroup>
@@ -55,7 +57,14 @@ void TForm_VXMain::RadioGroup_GridModeClick()
 
 std::function<QString(int, int)> TForm_VXMain::RealCellText() const
 {
-    // The source values of a database load are not kept by the load yet: "Реальные" shows the
-    // numeric values, as for a workbook.
-    return {};
+    // Only a database load keeps its values as read; a workbook shows the numeric values.
+    if (!cloud || !sourceValues || DataSourceSpec.SourceMode != 1 ||
+        int(sourceValues->columns.size()) != cloud->ParamCount ||
+        sourceValues->recordCount != cloud->PointCount)
+        return {};
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return [table = sourceValues, locale](int object, int param) {
+        return SourceValueText(table->columns[std::size_t(param)], object, locale);
+    };
 }

@@ -4,7 +4,9 @@
 
 #include "Vxres.h"
 
+#include <QDateTime>
 #include <QPainter>
+#include <cmath>
 
 TDataTableModel::TDataTableModel(QObject *parent) : QAbstractTableModel(parent)
 {
@@ -128,6 +130,56 @@ void TNameColumnHeader::paintSection(QPainter *painter, const QRect &rect, int l
     painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                       fontMetrics().elidedText(name, Qt::ElideNone, text.width()));
     painter->restore();
+}
+
+namespace {
+// A day number (days from 30 December 1899, the time of day as the fraction) as text.
+QString dayNumberText(double v, const QLocale &locale)
+{
+    const double whole = std::trunc(v);
+    const double fraction = std::fabs(v - whole);
+    qint64 ms = qint64(std::llround(fraction * 86400000.0));
+    if (ms >= 86400000)
+        ms = 86399999;
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    // The locale's long time without its time zone.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    timeFormat = timeFormat.trimmed();
+    const QString timeText = locale.toString(time, timeFormat);
+    if (v >= 0.0 && v < 1.0)
+        return timeText;
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(whole));
+    const QString dateText = locale.toString(date, QLocale::ShortFormat);
+    return ms == 0 ? dateText : dateText + QLatin1Char(' ') + timeText;
+}
+} // namespace
+
+QString SourceValueText(const vx::TTableColumn &column, int record, const QLocale &locale)
+{
+    const std::size_t r = std::size_t(record);
+    if (record < 0)
+        return QString();
+    if (r < column.nulls.size() && column.nulls[r])
+        return Vxres::NullValue;
+    if (column.kind == vx::TFieldKind::Text)
+        return r < column.spellingOf.size() ? column.spellings[std::size_t(column.spellingOf[r])]
+                                            : QString();
+    if (r >= column.sourceValues.size())
+        return QString();
+    const double v = column.sourceValues[r];
+    switch (column.kind) {
+    case vx::TFieldKind::ShortInteger:
+    case vx::TFieldKind::Integer:
+        return QString::number(qint64(v));
+    case vx::TFieldKind::DateTime:
+        return dayNumberText(v, locale);
+    case vx::TFieldKind::Float:
+    case vx::TFieldKind::Decimal:
+        return locale.toString(v, 'f', 2);
+    default:
+        return QString();
+    }
 }
 
 int NameColumnWidth(int sliderLeft, int sliderWidth, int sliderMaximum, int position)

@@ -4,6 +4,7 @@
 // million objects costs nothing per object.
 #pragma once
 
+#include "data/import/SourceTable.h"
 #include "engine/XCloud.h"
 
 #include <QAbstractTableModel>
@@ -73,6 +74,12 @@ public:
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 };
+
+// The text of a source value of a database column as the mode "Реальные" shows it: "<null>"
+// for a NULL; integers as whole numbers; dates and times in the locale's short date and long
+// time (date and time, the date alone without a time of day, the time alone for a value from 0
+// to below 1); texts as read; floating point and decimals in fixed point with 2 decimals.
+QString SourceValueText(const vx::TTableColumn &column, int record, const QLocale &locale);
 
 // The width of the name column for a slider position: the nearest integer (halves away from
 // zero) to (slider width - 21) / slider maximum * position, plus the slider's left edge, plus 8.

@@ -10,6 +10,8 @@
 #include "objects/GroupsByField.h"
 #include "objects/SelectionList.h"
 
+#include "data/import/SourceTable.h"
+
 #include "engine/XCloud.h"
 
 #include <QAction>
@@ -138,14 +140,32 @@ void TForm_VXMain::AGroupsByFieldExecute()
     const int field = chooser.ComboBox_Field->currentIndex();
 
     vx::objects::TFieldGroups groups;
-    if (field >= 0 && field < n) {
-        // A parameter: one group per distinct value.
+    // The column as the database load read it (texts, NULLs), when there is one.
+    const vx::TTableColumn *source =
+        field >= 0 && field < n && sourceValues && DataSourceSpec.SourceMode == 1 &&
+                int(sourceValues->columns.size()) == n && sourceValues->recordCount == m
+            ? &sourceValues->columns[std::size_t(field)]
+            : nullptr;
+    if (source && source->kind == vx::TFieldKind::Text) {
+        // A text: one group per text, named after it; NULL and empty texts stay ungrouped.
+        std::vector<QString> keys(static_cast<std::size_t>(m));
+        for (int i = 0; i < m && std::size_t(i) < source->spellingOf.size(); ++i)
+            if (std::size_t(i) >= source->nulls.size() || !source->nulls[std::size_t(i)])
+                keys[std::size_t(i)] =
+                    source->spellings[std::size_t(source->spellingOf[std::size_t(i)])];
+        groups = vx::objects::GroupByKeys(keys);
+    } else if (field >= 0 && field < n) {
+        // A number: one group per distinct value; a NULL of the database stays ungrouped.
         std::vector<float> values(static_cast<std::size_t>(m));
-        for (int i = 0; i < m; ++i)
+        std::vector<std::uint8_t> present(static_cast<std::size_t>(m), 1);
+        for (int i = 0; i < m; ++i) {
             values[std::size_t(i)] = cloud->GetValue(i, field);
+            if (source && std::size_t(i) < source->nulls.size() && source->nulls[std::size_t(i)])
+                present[std::size_t(i)] = 0;
+        }
         QLocale locale;
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        groups = vx::objects::GroupByNumbers(values.data(), nullptr, values.size(), locale);
+        groups = vx::objects::GroupByNumbers(values.data(), present.data(), values.size(), locale);
     } else {
         // The names of the objects (an empty name stays ungrouped).
         std::vector<QString> keys(static_cast<std::size_t>(m));

@@ -4,14 +4,20 @@
 #include "ObjectsFixture.h"
 
 #include "Vxres.h"
+#include "data/DbTestUtil.h"
+#include "data/db/Tdm1.h"
+#include "data/import/SourceFields.h"
 #include "objects/DataTable.h"
+#include "objects/GroupsByField.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vxtest;
@@ -48,6 +54,12 @@ private slots:
     void nameColumnColours();
     void sliderSetsTheNameColumn_data();
     void sliderSetsTheNameColumn();
+    void sourceValueTexts_data();
+    void sourceValueTexts();
+    void databaseValuesAsRead();
+
+private:
+    QTemporaryDir dir_;
 };
 
 void TestDataGrid::withoutData()
@@ -204,6 +216,118 @@ void TestDataGrid::sliderSetsTheNameColumn()
     QCOMPARE(w.StringGrid_Data->verticalHeader()->width(), width);
     f.take(4, 3);
     QCOMPARE(w.StringGrid_Data->verticalHeader()->width(), width);
+}
+
+void TestDataGrid::sourceValueTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("null");
+    QTest::addColumn<QString>("text");
+    const int integer = int(vx::TFieldKind::Integer), date = int(vx::TFieldKind::DateTime),
+              decimal = int(vx::TFieldKind::Decimal), real = int(vx::TFieldKind::Float);
+    QTest::newRow("integer") << integer << -42.0 << false << "-42";
+    QTest::newRow("large integer, whole") << integer << 1099511627777.0 << false << "1099511627777";
+    QTest::newRow("null") << integer << 0.0 << true << "<null>";
+    QTest::newRow("money 12.5 with two decimals") << decimal << 12.5 << false << "12,50";
+    QTest::newRow("no group separators") << real << 1234567.125 << false << "1234567,13";
+    QTest::newRow("date alone") << date << 38000.0 << false << "14.01.2004";
+    QTest::newRow("date and time") << date << 38000.75 << false << "14.01.2004 18:00:00";
+    QTest::newRow("time alone below 1") << date << 0.5 << false << "12:00:00";
+    QTest::newRow("midnight of day 0 is a time") << date << 0.0 << false << "00:00:00";
+    QTest::newRow("before 1899 keeps its date") << date << -1.25 << false << "29.12.1899 06:00:00";
+    QTest::newRow("null date") << date << 0.0 << true << "<null>";
+}
+
+void TestDataGrid::sourceValueTexts()
+{
+    QFETCH(int, kind);
+    QFETCH(double, value);
+    QFETCH(bool, null);
+    QFETCH(QString, text);
+    vx::TTableColumn col;
+    col.kind = vx::TFieldKind(kind);
+    col.sourceValues = {7.0, value};
+    col.nulls = {0, std::uint8_t(null ? 1 : 0)};
+    QLocale ru(QLocale::Russian, QLocale::Russia);
+    ru.setNumberOptions(QLocale::OmitGroupSeparator);
+    QCOMPARE(SourceValueText(col, 1, ru), text);
+}
+
+void TestDataGrid::databaseValuesAsRead()
+{
+    // A database load keeps its values as read: "Реальные" shows them, "Числовые" the cloud's.
+    QVERIFY(dir_.isValid());
+    const QString db = dir_.filePath(QStringLiteral("grid.fdb"));
+    createDatabase(db, QStringLiteral("UTF8"),
+                   {QStringLiteral("create table T (NAME varchar(20), I integer, "
+                                   "M numeric(18,2), D timestamp, S varchar(10))"),
+                    QStringLiteral("insert into T values ('r1', 5, 12.5, '2004-01-14', 'beta')"),
+                    QStringLiteral("insert into T values ('r2', null, 0.1, "
+                                   "'2004-01-14 18:00:00', null)"),
+                    QStringLiteral("insert into T values ('r3', 16777217, null, null, 'alpha')")});
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    TViewFixture f;
+    TForm_VXMain &w = *f.form;
+    QVERIFY(dm1);
+    bool reconnect = true;
+    QVERIFY(dm1->Connect(db, QStringLiteral("SYSDBA"), reconnect, QString(), QStringLiteral("UTF8"),
+                         QStringLiteral("test")));
+    dm1->IBQ_Data.SetSQL(QStringLiteral("select NAME, I, M, D, S from T order by NAME"));
+    QVERIFY(vx::ListDatabaseFields(*dm1, w.fieldKinds, nullptr, nullptr));
+    w.DataSourceSpec.SourceMode = 1;
+    w.DataSourceSpec.MainFieldIndex = 0;
+    w.analysisFields.Clear();
+    for (int field : {1, 2, 3, 4})
+        w.analysisFields.Add(new int(field));
+    QCOMPARE(w.LoadData(true), 0);
+    QVERIFY(w.cloud);
+    const TDataTableModel &g = *w.DataGridModel;
+    QCOMPARE(g.ShownMode(), TGridMode::Real);
+    const QStringList rows[] = {
+        {QStringLiteral("r1"), QStringLiteral("5"), QStringLiteral("12,50"),
+         QStringLiteral("14.01.2004"), QStringLiteral("beta")},
+        {QStringLiteral("r2"), QStringLiteral("<null>"), QStringLiteral("0,10"),
+         QStringLiteral("14.01.2004 18:00:00"), QStringLiteral("<null>")},
+        {QStringLiteral("r3"), QStringLiteral("16777217"), QStringLiteral("<null>"),
+         QStringLiteral("<null>"), QStringLiteral("alpha")},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 5; ++col)
+            QCOMPARE(g.CellText(col, r + 1), rows[r][col]);
+    // "Числовые": the cloud's numbers (16777217 is no single-precision number).
+    w.GridModeButtons->button(1)->click();
+    QCOMPARE(g.CellText(1, 3), QStringLiteral("16777216"));
+    QCOMPARE(g.CellText(2, 2), QStringLiteral("0,100000001490116"));
+    // Groups by the text field: one per text, named after it; the NULL stays ungrouped.
+    f.ui.dialogHandler = [](QDialog *d) {
+        if (auto *chooser = qobject_cast<TGroupFieldChooser *>(d))
+            chooser->ComboBox_Field->setCurrentIndex(3);
+        return int(QDialog::Accepted);
+    };
+    w.AGroupsByFieldExecute();
+    QCOMPARE(w.cloud->Groups.Count(), 2);
+    QCOMPARE(w.cloud->Groups.Get(0)->Name, QStringLiteral("alpha"));
+    QCOMPARE(w.cloud->Groups.Get(1)->Name, QStringLiteral("beta"));
+    QCOMPARE(w.cloud->GetPoint(0).GroupId(), w.cloud->Groups.Get(1)->Id);
+    QCOMPARE(w.cloud->GetPoint(1).GroupId(), std::int16_t(-1));
+    QCOMPARE(w.cloud->GetPoint(2).GroupId(), w.cloud->Groups.Get(0)->Id);
+    // By the integers: the NULL stays ungrouped too.
+    f.ui.dialogHandler = [](QDialog *d) {
+        if (auto *chooser = qobject_cast<TGroupFieldChooser *>(d))
+            chooser->ComboBox_Field->setCurrentIndex(0);
+        return int(QDialog::Accepted);
+    };
+    f.ui.answers = {vx::Answer::Yes};
+    w.AGroupsByFieldExecute();
+    QCOMPARE(w.cloud->Groups.Count(), 2);
+    QCOMPARE(w.cloud->GetPoint(1).GroupId(), std::int16_t(-1));
+    // Freeing the cloud forgets the values.
+    w.GridModeButtons->button(0)->click();
+    w.FreeCloud();
+    QVERIFY(!w.sourceValues);
+    dm1->IBDatabase1.Close();
+    QLocale::setDefault(QLocale::c());
 }
 
 QTEST_MAIN(TestDataGrid)
