@@ -1,10 +1,12 @@
-# Front door of the project: make run | make test | make bench
+# Front door of the project: make run | make test | make bench | make install [PREFIX=...]
 BUILD   ?= build
 RELEASE ?= build-release
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench clean
+PREFIX  ?= /usr/local
+
+.PHONY: deps configure build run test bench install clean
 
 deps:
 	./tools/install-deps.sh
@@ -20,6 +22,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installs the program, its samples, the menu entry, the icon and the type of *.vx2 files.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: deps
 	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release

@@ -410,7 +410,10 @@ void TForm_VXDataSource::FocusControl(QWidget *w)
 QString TForm_VXDataSource::SampleWorkbook()
 {
     const QString name = QStringLiteral("vantorix-sample.xls");
-    QStringList dirs{QCoreApplication::applicationDirPath() + QStringLiteral("/samples")};
+    // Beside the program (the build), then where an installation puts them.
+    const QString bin = QCoreApplication::applicationDirPath();
+    QStringList dirs{bin + QStringLiteral("/samples"),
+                     bin + QStringLiteral("/../share/vantorix/samples")};
 #ifdef VX_SAMPLES_DIR
     dirs << QStringLiteral(VX_SAMPLES_DIR);
 #endif

@@ -12,6 +12,7 @@ PKGS=(
   libquazip1-qt6-dev zlib1g-dev libcsv-dev libgif-dev python3-openpyxl python3-odf
   clang libclang-rt-14-dev
   xvfb x11-apps imagemagick xauth xdotool openbox
+  shared-mime-info desktop-file-utils
 )
 
 missing=()
