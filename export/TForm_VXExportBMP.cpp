@@ -14,8 +14,9 @@ TForm_VXExportBMP::TForm_VXExportBMP(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form_VXExportBMP"));
     setWindowTitle(QStringLiteral("Экспорт проекций"));
-    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) &
-                   ~Qt::WindowContextHelpButtonHint);
+    // A fixed dialog border: a title and a close button, no resizing, no minimising.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setProperty("helpContext", HelpTopic);
 
     auto *top = new QVBoxLayout(this);
