@@ -1,7 +1,9 @@
-// Reading a workbook of R rows x 20 numeric columns: every cell by value straight through FreeXL
-// (BM_XlsRead, the floor of the import's sheet read, see BM_LoadSheet) and, for comparison,
-// every cell as text by Debian's python3-xlrd in a whole process (BM_XlsReadXlrd).
+// Reading a workbook of R rows x 20 numeric columns: every cell by value as the import reads it
+// (BM_XlsRead, the floor of BM_LoadSheet), by FreeXL alone (BM_XlsReadFreeXL) and, for
+// comparison, every cell as text by Debian's python3-xlrd in a whole process (BM_XlsReadXlrd).
 // The workbooks are written once by tests/data/make_xls.py (python3-xlwt) into the temp folder.
+#include "data/xls/TXLSServer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,9 +41,42 @@ QString gridWorkbook(int rows)
     return path;
 }
 
-// The raw read the import rests on: the workbook opened by FreeXL and every cell of the sheet
-// read by value (numbers as numbers, texts as FreeXL's bytes), nothing more.
+// The read the import rests on: the workbook opened as the program must open one (the structural
+// check of the file, then FreeXL, through TXLSServer) and every cell of the used range read by
+// value, nothing more (no text is made of a number).
 void BM_XlsRead(benchmark::State &state)
+{
+    const QString path = gridWorkbook(int(state.range(0)));
+    if (path.isEmpty()) {
+        state.SkipWithError("no workbook");
+        return;
+    }
+    qint64 cells = 0;
+    for (auto _ : state) {
+        vx::TXLSServer xls;
+        if (!xls.OpenFile(path, 1)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        const int r0 = xls.FirstRow(), c0 = xls.FirstColumn();
+        const int rows = xls.RowCount(), cols = xls.ColumnCount();
+        double sum = 0;
+        for (int r = r0; r < r0 + rows; ++r)
+            for (int c = c0; c < c0 + cols; ++c) {
+                const vx::TXLSValue v = xls.ReadCell(r, c);
+                if (v.isNumber())
+                    sum += v.number();
+            }
+        benchmark::DoNotOptimize(sum);
+        cells += qint64(rows) * cols;
+    }
+    state.SetItemsProcessed(cells);
+}
+BENCHMARK(BM_XlsRead)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMillisecond);
+
+// The floor below it: FreeXL alone on the file (no structural check), every cell by value
+// (numbers as numbers, texts as FreeXL's bytes).
+void BM_XlsReadFreeXL(benchmark::State &state)
 {
     const QString path = gridWorkbook(int(state.range(0)));
     if (path.isEmpty()) {
@@ -82,7 +117,7 @@ void BM_XlsRead(benchmark::State &state)
     }
     state.SetItemsProcessed(cells);
 }
-BENCHMARK(BM_XlsRead)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsReadFreeXL)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMillisecond);
 
 const char *kXlrdScript = R"(import sys, xlrd
 book = xlrd.open_workbook(sys.argv[1])

@@ -378,6 +378,24 @@ void TXCloud::SetValue(int i, int j, float value)
     st_->values[static_cast<std::size_t>(j) * PointCount + i] = value;
 }
 
+void TXCloud::SetParamValues(int j, const float *values)
+{
+    if (!validParam(j) || PointCount < 1) {
+        ShowEngineError(Vxres::InvalidIndex);
+        return;
+    }
+    std::copy(values, values + PointCount, st_->values.data() + std::size_t(j) * PointCount);
+}
+
+void TXCloud::SetParamRanks(int j, const std::int32_t *ranks)
+{
+    if (!validParam(j) || PointCount < 1) {
+        ShowEngineError(Vxres::InvalidIndex);
+        return;
+    }
+    std::copy(ranks, ranks + PointCount, st_->ranks.data() + std::size_t(j) * PointCount);
+}
+
 float TXCloud::GetValue(int i, int j) const
 {
     if (!validPoint(i) || !validParam(j)) {

@@ -184,6 +184,9 @@ public:
     void SetValue(int i, int j, float value);
     float GetValue(int i, int j) const;
     void SetRank(int i, int j, std::int32_t rank);
+    // The values (ranks) of parameter j for every object at once: PointCount numbers.
+    void SetParamValues(int j, const float *values);
+    void SetParamRanks(int j, const std::int32_t *ranks);
     std::int32_t GetRank(int i, int j) const;
     TXPoint GetPoint(int i);
     float GetNormalCos(int j) const;

@@ -70,26 +70,30 @@ TImportResult BuildCloud(TSourceTable table, TImportHost &host, TFeedback &feedb
     if (database)
         feedback.SetPhase(Vxres::ReadDataFromDB, barMaximum(m));
     const int step = pollInterval(m);
-    size_t failure = 0;
-    for (int i = 0; i < m; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const TTableColumn &col = table.columns[size_t(j)];
-            if (col.kind == TFieldKind::Text) {
-                const int code = codes[size_t(j)][size_t(col.spellingOf[size_t(i)])];
-                c.SetValue(i, j, float(code));
-                c.SetRank(i, j, code);
-            } else {
-                c.SetValue(i, j, col.values[size_t(i)]);
-            }
+    // Each value that is no number asks whether to go on, in the order of the records; a stop
+    // ends the load there (nothing more is asked) and leaves no cloud.
+    for (const TConversionFailure &f : table.failures)
+        if (!host.ContinueAfter(f.message))
+            return result;
+    std::vector<std::int32_t> textCodes;
+    for (int j = 0; j < n; ++j) {
+        TTableColumn &col = table.columns[size_t(j)];
+        if (col.kind == TFieldKind::Text) {
+            const std::vector<int> &code = codes[size_t(j)];
+            textCodes.resize(size_t(m));
+            for (int i = 0; i < m; ++i)
+                textCodes[size_t(i)] = code[size_t(col.spellingOf[size_t(i)])];
+            std::vector<float> values(textCodes.begin(), textCodes.end());
+            c.SetParamValues(j, values.data());
+            c.SetParamRanks(j, textCodes.data());
+        } else {
+            c.SetParamValues(j, col.values.data());
         }
+        std::vector<float>().swap(col.values);
+    }
+    for (int i = 0; i < m; ++i) {
         c.GetPoint(i).SetName(table.names[size_t(i)]);
-        // Each value that is no number asks whether to go on; a stop ends the load after the
-        // record (the rest of the record is not asked about).
-        bool stop = false;
-        for (; failure < table.failures.size() && table.failures[failure].record == i; ++failure)
-            if (!stop && !host.ContinueAfter(table.failures[failure].message))
-                stop = true;
-        if (stop || (database && (i + 1) % step == 0 && feedback.Poll()))
+        if (database && (i + 1) % step == 0 && feedback.Poll())
             return result;
     }
     c.DataLoaded = true;

@@ -398,21 +398,52 @@ bool TXLSServer::OpenSheet(int sheetNumber)
         TCells c;
         c.rows = rows;
         c.columns = columns;
+        // The used range from its four edges inwards: the first and the last row holding a
+        // value, then the first and the last column holding one between them. A dense sheet is
+        // bounded after a few cells per edge; only empty stretches are read through.
+        auto filled = [this](unsigned r, unsigned k) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(Workbook, r, (unsigned short)k, &v) != FREEXL_OK)
+                throw std::runtime_error("cell");
+            return v.type != FREEXL_CELL_NULL;
+        };
+        auto rowFilled = [&](unsigned r) {
+            for (unsigned k = 0; k < columns; ++k)
+                if (filled(r, k))
+                    return true;
+            return false;
+        };
         unsigned r0 = rows, c0 = columns, r1 = 0, c1 = 0;
         bool any = false;
-        for (unsigned r = 0; r < rows; ++r) {
-            for (unsigned k = 0; k < columns; ++k) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(Workbook, r, (unsigned short)k, &v) != FREEXL_OK)
-                    throw std::runtime_error("cell");
-                if (v.type == FREEXL_CELL_NULL)
-                    continue;
+        for (unsigned r = 0; r < rows && !any; ++r)
+            if (rowFilled(r)) {
                 any = true;
-                r0 = std::min(r0, r);
-                r1 = std::max(r1, r);
-                c0 = std::min(c0, k);
-                c1 = std::max(c1, k);
+                r0 = r;
             }
+        if (any) {
+            r1 = r0;
+            for (unsigned r = rows - 1; r > r0; --r)
+                if (rowFilled(r)) {
+                    r1 = r;
+                    break;
+                }
+            auto columnFilled = [&](unsigned k) {
+                for (unsigned r = r0; r <= r1; ++r)
+                    if (filled(r, k))
+                        return true;
+                return false;
+            };
+            for (unsigned k = 0; k < columns; ++k)
+                if (columnFilled(k)) {
+                    c0 = k;
+                    break;
+                }
+            c1 = c0;
+            for (unsigned k = columns - 1; k > c0; --k)
+                if (columnFilled(k)) {
+                    c1 = k;
+                    break;
+                }
         }
         // Formula cells FreeXL reads as empty, with a saved result.
         if (std::size_t(sheetNumber - 1) < Formulas.sheets.size()) {
