@@ -2,6 +2,7 @@
 // on the same embedded database: R rows of 10 DOUBLE PRECISION columns.
 #include "BenchApp.h"
 #include "data/db/Tdm1.h"
+#include "data/import/SourceFields.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,6 +128,40 @@ void BM_DbRead(benchmark::State &state)
     state.counters["peak_rss_MB"] = peakRssBytes() / (1024.0 * 1024.0);
 }
 
+// Listing the fields of a query of R records, as the data-source dialog does on every SQL change:
+// the statement is prepared and described, no record is fetched.
+void BM_DbListFields(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    TBenchDb &db = TBenchDb::get();
+    QString table;
+    try {
+        table = db.table(rows);
+    } catch (const vx::db::TDbError &e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    Tdm1 dm;
+    bool re = true;
+    if (!dm.Connect(db.file(), "SYSDBA", re, "", "NONE", "bench")) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    const QString sql = "select * from " + table;
+    vx::TFieldKinds kinds;
+    for (auto _ : state) {
+        // A changed text: the statement is prepared anew.
+        dm.IBQ_Data.SetSQL(QString());
+        dm.IBQ_Data.SetSQL(sql);
+        if (!vx::ListDatabaseFields(dm, kinds, nullptr, nullptr) || kinds.size() != 10) {
+            state.SkipWithError("listing failed");
+            return;
+        }
+    }
+    if (dm.IBQ_Data.RecordCount() != 0)
+        state.SkipWithError("records were fetched");
+}
+
 void BM_DbReadIsql(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -169,6 +204,7 @@ BENCHMARK(BM_DbRead)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_DbListFields)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DbReadIsql)
     ->Arg(10000)
     ->Arg(100000)

@@ -386,8 +386,11 @@ void TForm_VXDataSource::RadioGroup_SourceClick()
                       Vxres::FilterAllFiles + QStringLiteral(" (*.*)");
         defaultExt_ = QStringLiteral("xls");
     } else if (db) {
-        fileFilter_ = Vxres::DataSrcGdbFilter + QStringLiteral(";;") + Vxres::DataSrcFdbFilter +
-                      QStringLiteral(";;") + Vxres::FilterAllFiles + QStringLiteral(" (*.*)");
+        // The dialog starts on its first entry, which shows both kinds of database files; the
+        // entries of one kind and all files follow.
+        fileFilter_ = Vxres::DataSrcDbFilter + QStringLiteral(";;") + Vxres::DataSrcGdbFilter +
+                      QStringLiteral(";;") + Vxres::DataSrcFdbFilter + QStringLiteral(";;") +
+                      Vxres::FilterAllFiles + QStringLiteral(" (*.*)");
         defaultExt_ = QStringLiteral("gdb");
     }
     AConnect->setEnabled(true);
@@ -646,7 +649,7 @@ void TForm_VXDataSource::AConnectExecute()
                 Connected(name);
             return;
         }
-        if (q.Active() && !Silent && links_.fieldKinds->size() == q.FieldCount()) {
+        if (q.Prepared() && !Silent && links_.fieldKinds->size() == q.FieldCount()) {
             Connected(name);
             return;
         }
@@ -777,7 +780,8 @@ void TForm_VXDataSource::AExitOKExecute()
     TIBQuery &q = dm->IBQ_Data;
     if (type == SourceInterBase) {
         // 3.
-        const bool same = q.Active() &&
+        // The data query is ready when it is prepared: its fields are known, the load runs it.
+        const bool same = q.Prepared() &&
                           !dm->ParamsDiffer(Edit_FileName->text().trimmed(), Edit_User->text(),
                                             Edit_Role->text().trimmed(),
                                             ComboBox_Charset->currentText().trimmed(),
@@ -786,7 +790,7 @@ void TForm_VXDataSource::AExitOKExecute()
         if (!same) {
             AConnect->setEnabled(true);
             AConnectExecute();
-            if (!q.Active() || AConnect->isEnabled()) {
+            if (!q.Prepared() || AConnect->isEnabled()) {
                 vx::WarningBox(Vxres::CouldNotConnectToSrc, Vxres::ConnectToSrcError);
                 return;
             }

@@ -183,6 +183,8 @@ VXRES(DataSrcSheetsFilter, "Таблицы (*.xls *.xlsx *.ods *.csv *.tsv *.txt
 VXRES(DataSrcXlsxFilter, "MS Excel 2007 files (*.xlsx)");
 VXRES(DataSrcOdsFilter, "OpenDocument spreadsheets (*.ods)");
 VXRES(DataSrcCsvFilter, "CSV files (*.csv *.tsv *.txt)");
+// The entry the database file dialog starts on: both kinds of database files.
+VXRES(DataSrcDbFilter, "Interbase/Firebird db files (*.gdb *.fdb)");
 VXRES(DataSrcGdbFilter, "Interbase db files (*.gdb)");
 VXRES(DataSrcFdbFilter, "Firebird db files (*.fdb)");
 

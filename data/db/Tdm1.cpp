@@ -367,6 +367,26 @@ bool Tdm1::OpenQuery(TIBQuery &query)
     return true;
 }
 
+bool Tdm1::PrepareQuery(TIBQuery &query)
+{
+    if (query.Prepared())
+        return true;
+    try {
+        query.Prepare();
+        if (!query.IsSelect()) {
+            query.Unprepare();
+            throw TDbError(Vxres::NotSelectStatement, 0);
+        }
+    } catch (const TDbError &e) {
+        reportSqlError(e.message());
+        return false;
+    } catch (const std::exception &e) {
+        reportSqlError(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    return true;
+}
+
 bool Tdm1::ReopenQuery(TIBQuery &query)
 {
     try {

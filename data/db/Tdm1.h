@@ -124,6 +124,8 @@ public:
     void SetSQL(const QString &text);
 
     bool Prepared() const { return stmt_.prepared(); }
+    // Whether the prepared statement returns rows.
+    bool IsSelect() const { return stmt_.isQuery(); }
     // Prepares the text (raises vx::db::TDbError).
     void Prepare();
     void Unprepare();
@@ -221,6 +223,9 @@ public:
     bool OpenQuery(TIBQuery &query);
     // Runs the query anew; reports a failure in a StopBox and gives false.
     bool ReopenQuery(TIBQuery &query);
+    // Prepares the query unless it is prepared, which describes its fields without running it;
+    // a statement that cannot be prepared or returns no rows is reported like a failed run.
+    bool PrepareQuery(TIBQuery &query);
 
     // An empty text gives -1 silently; a bad number is reported in an ErrorBox and gives -1.
     static int32_t ParseIntChecked(const QString &text);

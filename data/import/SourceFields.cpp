@@ -26,10 +26,12 @@ bool ListDatabaseFields(Tdm1 &dm, TFieldKinds &fieldKinds, TFieldNameBox *nameBo
                         TFieldCheckList *checkList)
 {
     TIBQuery &query = dm.IBQ_Data;
-    if (!query.Active()) {
+    // The fields are the statement's description: preparing it is enough, no record is read
+    // (the load runs the query).
+    if (!query.Prepared()) {
         if (query.SQL().isEmpty())
             return false;
-        if (!dm.OpenQuery(query))
+        if (!dm.PrepareQuery(query))
             return false;
     }
     clearLists(fieldKinds, nameBox, checkList);

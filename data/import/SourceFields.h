@@ -46,8 +46,9 @@ public:
     virtual void SetChecked(int index, bool checked) = 0;
 };
 
-// Lists the fields of the data query of dm (opening it when it is not open; an empty SQL text, or
-// a failure the data module reports, gives false and changes nothing). Fills fieldKinds, the name
+// Lists the fields of the data query of dm (preparing it when it is not prepared, which reads no
+// record; an empty SQL text, or a failure the data module reports, gives false and changes
+// nothing). Fills fieldKinds, the name
 // box (the first text field selected, else the first field) and the check list (every usable
 // field checked except the name field). Either list may be null.
 bool ListDatabaseFields(Tdm1 &dm, TFieldKinds &fieldKinds, TFieldNameBox *nameBox,

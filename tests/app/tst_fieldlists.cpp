@@ -283,7 +283,10 @@ void TestFieldLists::databaseFields()
     Lists l;
     l.prefill();
     QVERIFY(vx::ListDatabaseFields(dm, l.fieldKinds, &l.names, &l.checkList));
-    QVERIFY(dm.IBQ_Data.Active());
+    // The fields come from the prepared statement: nothing was run or fetched.
+    QVERIFY(dm.IBQ_Data.Prepared());
+    QVERIFY(!dm.IBQ_Data.Active());
+    QCOMPARE(dm.IBQ_Data.RecordCount(), 0);
     QCOMPARE(::kinds(l.fieldKinds), kinds);
     QCOMPARE(items(l.box), names);
     QCOMPARE(l.box.currentIndex(), selected);

@@ -347,8 +347,14 @@ void TestDataSource::sourceTypeSwitch()
     QCOMPARE(d->DefaultExt(), QStringLiteral("gdb"));
     ui_->fileNames = {QString()};
     d->AOpenFile->trigger();
-    QCOMPARE(ui_->fileFilters.last(), "Interbase db files (*.gdb);;Firebird db files (*.fdb);;" +
-                                          Vxres::FilterAllFiles + " (*.*)");
+    // The entry chosen at start (the first) shows .gdb and .fdb files; the entries of one kind
+    // and all files follow.
+    const QStringList entries = ui_->fileFilters.last().split(";;");
+    QVERIFY2(entries.first().contains("*.gdb") && entries.first().contains("*.fdb"),
+             qPrintable(entries.first()));
+    QCOMPARE(entries.mid(1), (QStringList{"Interbase db files (*.gdb)",
+                                          "Firebird db files (*.fdb)",
+                                          Vxres::FilterAllFiles + " (*.*)"}));
     QCOMPARE(ui_->fileSuffixes.last(), QStringLiteral("gdb"));
     d->RadioButton_Excel->click();
     QVERIFY(d->GroupBox_InterbaseParams->isHidden());
@@ -635,7 +641,7 @@ void TestDataSource::cancelReconnectsThePreviousDatabase()
     };
     f.ASetDataSource->trigger();
     QCOMPARE(w_->dm.IBDatabase1.DatabaseName(), db1_);
-    QVERIFY(w_->dm.IBQ_Data.Active());
+    QVERIFY(w_->dm.IBQ_Data.Prepared());
     QCOMPARE(w_->dm.IBQ_Data.SQL(), QStringLiteral("select NAME, A, B, C from ZETA"));
     QCOMPARE(f.fieldKinds.size(), 4);
     QCOMPARE(f.analysisFields.Count(), 3);
