@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -336,12 +337,18 @@ void TForm_VXDataSource::ConnectChangeHandlers()
                 PopupMenu_Fields->popup(CheckListBox_Fields->viewport()->mapToGlobal(pos));
             });
 
-    // Moving the focus from the source side into the field lists connects.
+    // The user moving the focus from the source side into the field lists connects. Only a
+    // move of the user's (a click, Tab, a shortcut) is an entry: the focus coming back when the
+    // dialog is active again (after a box closed) or set by the program is none, or a failed
+    // connect would connect again each time its box closes.
+    CheckListBox_Fields->installEventFilter(this); // ComboBox_Fields has it below
     focusWatch_ =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
             const bool into = now && PanelFields->isAncestorOf(now);
             const bool from = old && PanelFields->isAncestorOf(old);
-            if (into && !from && isVisible())
+            const Qt::FocusReason reason = fieldsFocusReason_;
+            fieldsFocusReason_ = Qt::OtherFocusReason;
+            if (into && !from && isVisible() && IsUserFocusReason(reason))
                 PanelFieldsEnter();
         });
 
@@ -902,8 +909,18 @@ QString TForm_VXDataSource::HintFor(QWidget *control) const
     return control->toolTip();
 }
 
+bool TForm_VXDataSource::IsUserFocusReason(Qt::FocusReason reason)
+{
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+           reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
 bool TForm_VXDataSource::eventFilter(QObject *watched, QEvent *event)
 {
+    // The reason of the focus arriving in the field lists, for the focus watch that follows.
+    if (event->type() == QEvent::FocusIn &&
+        (watched == ComboBox_Fields || watched == CheckListBox_Fields))
+        fieldsFocusReason_ = static_cast<QFocusEvent *>(event)->reason();
     if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
         const QString hint = HintFor(w);

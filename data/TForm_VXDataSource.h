@@ -156,6 +156,9 @@ public:
     void ComboBox_FieldsChange();
     void CheckListBox_FieldsClickCheck();
     void PanelFieldsEnter();
+    // Whether a focus move is the user's (a click, Tab, Backtab, a shortcut): only such a move
+    // into the field lists enters them.
+    static bool IsUserFocusReason(Qt::FocusReason reason);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -188,5 +191,6 @@ private:
     bool prepared_ = false;
     bool restored_ = false;
     QMetaObject::Connection focusWatch_;
+    Qt::FocusReason fieldsFocusReason_ = Qt::OtherFocusReason; // of the last focus-in there
     int listing_ = 0; // the program fills the lists: their change handlers do nothing
 };

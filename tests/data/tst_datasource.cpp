@@ -534,8 +534,13 @@ void TestDataSource::newPasswordReconnectsWhenEnteringTheFields()
     QCOMPARE(d->Edit_Password->text(), QStringLiteral("test2"));
     QVERIFY(d->AConnect->isEnabled());
     QVERIFY(d->ReconnectNeeded);
-    // Moving into the field lists connects with the new values.
-    d->CheckListBox_Fields->setFocus();
+    // The focus coming back to the field lists with the window is no entry: nothing connects.
+    d->CheckListBox_Fields->setFocus(Qt::ActiveWindowFocusReason);
+    QCOMPARE(dm.IBDatabase1.Param("password"), QStringLiteral("test"));
+    QVERIFY(d->AConnect->isEnabled());
+    d->Edit_Password->setFocus(Qt::MouseFocusReason);
+    // The user moving into the field lists (Tab) connects with the new values.
+    d->CheckListBox_Fields->setFocus(Qt::TabFocusReason);
     QCOMPARE(dm.IBDatabase1.Param("password"), QStringLiteral("test2"));
     QVERIFY(!d->AConnect->isEnabled());
     QVERIFY(!d->ReconnectNeeded);
