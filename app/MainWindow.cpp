@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
@@ -258,6 +259,11 @@ bool TForm_VXMain::eventFilter(QObject *watched, QEvent *event)
             ScrollBar_RotateEndScroll();
         break;
     case QEvent::Wheel:
+        // The wheel over the picture (and the glyph lying on it) zooms.
+        if (watched == ImageX || watched == ImageAxis) {
+            ImageXWheel(static_cast<QWheelEvent *>(event));
+            return true;
+        }
         if (watched == ScrollBar_Rotate)
             QTimer::singleShot(0, this, &TForm_VXMain::ScrollBar_RotateEndScroll);
         break;
@@ -272,6 +278,14 @@ void TForm_VXMain::SetAreaPopup(QWidget *area, int topic, QMenu *menu)
     area->setProperty(topicProperty, topic);
     area->setProperty(popupProperty,
                       QVariant::fromValue(static_cast<QObject *>(menu ? menu : PopupMenu_Help)));
+}
+
+int TForm_VXMain::AreaHelpTopic(const QWidget *control) const
+{
+    for (const QWidget *w = control; w && w != this; w = w->parentWidget())
+        if (w->property(popupProperty).isValid())
+            return w->property(topicProperty).toInt();
+    return 0;
 }
 
 bool TForm_VXMain::AreaContextMenu(QWidget *target, const QPoint &globalPos)

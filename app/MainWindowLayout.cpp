@@ -60,6 +60,7 @@ const ActionSlot actionSlots[] = {
     {"AShowXScroll", &TForm_VXMain::AShowXScroll},
     {"AZoomOut", &TForm_VXMain::AZoomOut},
     {"AZoomIn", &TForm_VXMain::AZoomIn},
+    {"AZoomFit", &TForm_VXMain::AZoomFit},
     {"AApplyChangeZoom", &TForm_VXMain::AApplyChangeZoom},
     {"AChangeOrts", &TForm_VXMain::AChangeOrts},
     {"AApplyChangeOrts", &TForm_VXMain::AApplyChangeOrts},
@@ -231,7 +232,7 @@ void TForm_VXMain::CreateMenus()
     MenuDirection->addSeparator();
     MenuDirection->addAction(AInvertStep);
     MenuZoom = menu(MenuNavigation, VxLayout::MenuZoom, "MenuZoom");
-    MenuZoom->addActions({AZoomOut, AZoomIn});
+    MenuZoom->addActions({AZoomOut, AZoomIn, AZoomFit});
     MenuZoom->addSeparator();
     MenuZoom->addActions({NZoom50, NZoom100, NZoom200});
     MenuSpeed = menu(MenuNavigation, VxLayout::MenuSpeed, "MenuSpeed");
@@ -265,6 +266,8 @@ void TForm_VXMain::CreateMenus()
     MenuAxes->addSeparator();
     MenuAxes->addActions(
         {AAxisCenter, AAxisTopLeft, AAxisTopRight, AAxisBottomLeft, AAxisBottomRight});
+    MenuView->addSeparator();
+    MenuView->addAction(AZoomFit);
     MenuView->addSeparator();
     MenuView->addAction(APicOptions);
 
@@ -327,7 +330,8 @@ void TForm_VXMain::CreatePopupMenus()
                                               {AHelpContext}});
     PopupMenu_XScroll = popup("PopupMenu_XScroll",
                               {{APrevFrame, AGoStop, ANextFrame}, {AInvertStep}, {AHelpContext}});
-    PopupMenu_Zoom = popup("PopupMenu_Zoom", {{NZoom50, NZoom100, NZoom200}, {AHelpContext}});
+    PopupMenu_Zoom =
+        popup("PopupMenu_Zoom", {{NZoom50, NZoom100, NZoom200, AZoomFit}, {AHelpContext}});
     PopupMenu_Step = popup("PopupMenu_Step", {{ASpeedMin, ASpeedMax}, {AHelpContext}});
     PopupMenu_Ranking =
         popup("PopupMenu_Ranking", {{ARankAll, ANoRankAll, ARankDef}, {AHelpContext}});

@@ -51,6 +51,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class QKeyEvent;
+class QWheelEvent;
 class QImage;
 
 namespace vx {
@@ -124,6 +125,9 @@ public:
     // Gives a widget an area help topic and a pop-up menu (null: the menu with "Справка" alone).
     // A right click inside it records the topic, then opens the menu.
     void SetAreaPopup(QWidget *area, int topic, QMenu *menu);
+    // The help topic of the area a control lies in (the nearest area with a pop-up menu, as a
+    // right click finds it); 0 outside every area.
+    int AreaHelpTopic(const QWidget *control) const;
     // The text a combo box's hint shows: its trimmed text when that is wider than the client
     // width minus 23 pixels (measured in the window's font), otherwise its own hint.
     QString ComboHint(const QComboBox *combo) const;
@@ -154,6 +158,7 @@ public:
     // View controls
     QAction *AZoomOut = nullptr;
     QAction *AZoomIn = nullptr;
+    QAction *AZoomFit = nullptr; // "Вписать в окно": the largest zoom at which the frame fits
     QAction *AApplyChangeZoom = nullptr;
     QAction *AChangeOrts = nullptr;
     QAction *AApplyChangeOrts = nullptr;
@@ -349,6 +354,14 @@ public:
     void Slider_ZoomRelease();
     void AZoomOutExecute();
     void AZoomInExecute();
+    // The largest zoom level (1..100) at which every point of the current frame, as drawn,
+    // lies inside the drawing area (1 when none fits); in flat mode 10, the level at which the
+    // flat picture fills the picture less its margins.
+    int FitZoomLevel();
+    void AZoomFitExecute();
+    // A turn of the mouse wheel over the picture: one zoom step per notch.
+    void ImageXWheel(QWheelEvent *event);
+    int wheelPending = 0; // wheel turn not yet a whole notch
     void NZoomClick(QAction *item); // "50%", "100%", "200%": the level in the item's data
     void AApplyChangeZoomExecute();
 

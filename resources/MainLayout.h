@@ -97,6 +97,8 @@ inline constexpr TActionDef MainActions[] = {
      ImgZoomOut, false, false},
     {"AZoomIn", "Навигация", "Увеличить изображение (+)", "Увеличить изображение на 10% (+)", "",
      ImgZoomIn, false, false},
+    {"AZoomFit", "Навигация", "Вписать в окно", "Вписать изображение в окно", "Ctrl+0", ImgNone,
+     false, false},
     {"AApplyChangeZoom", "Навигация", "Применить изменение масштаба",
      "Применить изменение масштаба", "", ImgNone, false, false},
     {"AChangeOrts", "Параметры", "Сменить ведущие оси", "Смена ведущих осей", "", ImgChangeOrts,

@@ -28,6 +28,7 @@ void TForm_VXMain::EnableCommands(bool v)
         for (QAction *a : {APrevFrame, ANextFrame, AZoomOut, AZoomIn})
             a->setEnabled(false);
     }
+    AZoomFit->setEnabled(v);
     for (QAction *a :
          {AGenerateNormal, AEnterNormal, AChangeOrts, ARankAll, ANoRankAll, ARankDef, ASavePicture,
           ASaveFrames, ASaveProj, ACenterImageX, AFlatMode, AMoveX, ARefresh})

@@ -3,8 +3,10 @@
 #include "engine/XImage.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -39,9 +41,10 @@ void TNormalChart::Clear()
     update();
 }
 
-void TNormalChart::AddBar(double value, const QString &label, vx::TColor color)
+void TNormalChart::AddBar(double value, const QString &label, vx::TColor color,
+                          const QString &name)
 {
-    bars_.append({value, label, color});
+    bars_.append({value, label, color, name});
     update();
 }
 
@@ -105,6 +108,41 @@ QRect TNormalChart::BarRect(int i) const
     const int y0 = yOf(0.0);
     const int yv = yOf(v);
     return QRect(QPoint(x1, std::min(y0, yv)), QPoint(std::max(x1, x2 - 1), std::max(y0, yv)));
+}
+
+int TNormalChart::BarAt(const QPoint &pos) const
+{
+    const QRect pr = plotRect();
+    const int room = std::max(room_, int(bars_.size()));
+    if (room == 0 || pos.y() < pr.top() || pos.y() >= height())
+        return -1;
+    for (int i = 0; i < bars_.size(); ++i) {
+        const QRect r = BarRect(i);
+        if (pos.x() >= r.left() && pos.x() <= r.right())
+            return i;
+    }
+    return -1;
+}
+
+QString TNormalChart::BarToolTip(const QPoint &pos) const
+{
+    const int i = BarAt(pos);
+    if (i < 0)
+        return QString();
+    const Bar &b = bars_[i];
+    return (b.name.isEmpty() ? b.label : b.name) + QStringLiteral(": ") + ValueText(i);
+}
+
+bool TNormalChart::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *he = static_cast<QHelpEvent *>(event);
+        const QString tip = BarToolTip(he->pos());
+        // Off the bars the chart shows its own hint.
+        QToolTip::showText(he->globalPos(), tip.isEmpty() ? toolTip() : tip, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TNormalChart::paintEvent(QPaintEvent *)

@@ -16,6 +16,7 @@ public:
         double value;
         QString label;
         vx::TColor color; // 0x00BBGGRR
+        QString name;     // what the bar stands for (its tool tip with the value)
     };
     static constexpr double ScaleMin = -1.5;
     static constexpr double ScaleMax = 1.5;
@@ -25,7 +26,8 @@ public:
     void SetTitle(const QString &title);
     QString Title() const { return title_; }
     void Clear();
-    void AddBar(double value, const QString &label, vx::TColor color);
+    void AddBar(double value, const QString &label, vx::TColor color,
+                const QString &name = QString());
     int BarCount() const { return int(bars_.size()); }
     const Bar &BarAt(int i) const { return bars_[i]; }
     // Room for this many bars across the width (set when a cloud is shown).
@@ -39,8 +41,13 @@ public:
     void SetCornerWidget(QWidget *w);
     // The rectangle of bar i in widget coordinates (empty when it has no room).
     QRect BarRect(int i) const;
+    // The bar whose column (its width, from the top of the plot to its label) holds a point of
+    // the widget, -1 for none; and the tool tip there: the bar's name and value.
+    int BarAt(const QPoint &pos) const;
+    QString BarToolTip(const QPoint &pos) const;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -103,7 +103,8 @@ void TForm_VXMain::FillNormalChart()
     for (int j = 0; j < cloud->ParamCount; ++j) {
         const bool leading = j == cloud->Ort1 || j == cloud->Ort2;
         ChartCos->AddBar(cloud->GetNormalCos(j), QString::number(j + 1),
-                         leading ? AppConfig.Col_CosMain : AppConfig.Col_Cos);
+                         leading ? AppConfig.Col_CosMain : AppConfig.Col_Cos,
+                         QStringLiteral("[%1] ").arg(j + 1) + cloud->ParamNames[j]);
     }
 }
 
@@ -437,14 +438,21 @@ bool TForm_VXMain::FormKeyDown(QKeyEvent *event)
             ANextFrame->trigger();
         return true;
     case Qt::Key_Plus:
-        if (keypad) {
-            AZoomIn->trigger();
+    case Qt::Key_Minus:
+        // The numeric pad's + and - zoom everywhere; the main keyboard's do the same unless
+        // they are typed into a free-text field.
+        if (keypad || (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+                       !ControlOwnsKey(focus, event))) {
+            (event->key() == Qt::Key_Plus ? AZoomIn : AZoomOut)->trigger();
             return true;
         }
         break;
-    case Qt::Key_Minus:
-        if (keypad) {
-            AZoomOut->trigger();
+    case Qt::Key_F1:
+        // Context help: the topic of the area that holds the focused control (Ctrl+F1 is the
+        // contents).
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+            SetHelpTopic(AreaHelpTopic(focus));
+            AHelpContext->trigger();
             return true;
         }
         break;

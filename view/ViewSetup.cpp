@@ -220,6 +220,7 @@ void TForm_VXMain::SetupViewControls()
     // --- Commands.
     connect(AZoomOut, &QAction::triggered, this, &TForm_VXMain::AZoomOutExecute);
     connect(AZoomIn, &QAction::triggered, this, &TForm_VXMain::AZoomInExecute);
+    connect(AZoomFit, &QAction::triggered, this, &TForm_VXMain::AZoomFitExecute);
     for (QAction *item : {NZoom50, NZoom100, NZoom200})
         connect(item, &QAction::triggered, this, [this, item] { NZoomClick(item); });
     connect(AApplyChangeZoom, &QAction::triggered, this, &TForm_VXMain::AApplyChangeZoomExecute);

@@ -163,7 +163,7 @@ void TestMainWindow::menusInOrder()
     QVERIFY(w.NAngle[0]->isChecked());
     for (int i = 0; i < 12; ++i)
         QCOMPARE(w.NAngle[i]->data().toInt(), i);
-    QCOMPARE(items(w.MenuZoom), split("AZoomOut AZoomIn - 50% 100% 200%"));
+    QCOMPARE(items(w.MenuZoom), split("AZoomOut AZoomIn AZoomFit - 50% 100% 200%"));
     QCOMPARE(w.NZoom50->data().toInt(), 5);
     QCOMPARE(w.NZoom200->data().toInt(), 20);
     QCOMPARE(items(w.MenuSpeed), split("AStepMinus AStepPlus - ASpeedMin ASpeedMax"));
@@ -177,7 +177,7 @@ void TestMainWindow::menusInOrder()
     QCOMPARE(items(w.MenuSettings),
              split("AAutoProjection AMemorProjections AUseBMPFrames AUseSquareFrames"));
     QCOMPARE(items(w.MenuView), split("AShowXScroll AShowAngleButtons AShowCos AControlsPanel "
-                                      "[Оси] - APicOptions"));
+                                      "[Оси] - AZoomFit - APicOptions"));
     QCOMPARE(items(w.MenuAxes), split("AShowAxis - AAxisCenter AAxisTopLeft AAxisTopRight "
                                       "AAxisBottomLeft AAxisBottomRight"));
     QCOMPARE(items(w.MenuHelp), split("AHelp AAbout"));
@@ -224,7 +224,7 @@ void TestMainWindow::popupMenusInOrder()
                                             "AAxisBottomLeft AAxisBottomRight - AHelpContext"));
     QCOMPARE(items(w.PopupMenu_XScroll),
              split("APrevFrame AGoStop ANextFrame - AInvertStep - AHelpContext"));
-    QCOMPARE(items(w.PopupMenu_Zoom), split("50% 100% 200% - AHelpContext"));
+    QCOMPARE(items(w.PopupMenu_Zoom), split("50% 100% 200% AZoomFit - AHelpContext"));
     QCOMPARE(items(w.PopupMenu_Step), split("ASpeedMin ASpeedMax - AHelpContext"));
     QCOMPARE(items(w.PopupMenu_Ranking), split("ARankAll ANoRankAll ARankDef - AHelpContext"));
     QCOMPARE(items(w.PopupMenu_SelX), split("AGrouping AUngroup - AHelpContext"));

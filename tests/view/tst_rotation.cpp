@@ -533,7 +533,7 @@ void TestRotation::keyHandler()
     // Consumed: the focused navigator does not also step the frame.
     QCOMPARE(t.w.ScrollBar_Rotate->value(), 9);
 
-    // Numeric-pad + and - run the zoom commands; the plain keys do not.
+    // Numeric-pad + and - run the zoom commands, and so do the main keyboard's.
     QSignalSpy zoomIn(t.w.AZoomIn, &QAction::triggered);
     QSignalSpy zoomOut(t.w.AZoomOut, &QAction::triggered);
     QVERIFY(t.w.AZoomIn->isEnabled() && t.w.AZoomOut->isEnabled());
@@ -541,7 +541,7 @@ void TestRotation::keyHandler()
     t.key(Qt::Key_Minus, Qt::KeypadModifier);
     t.key(Qt::Key_Minus, Qt::KeypadModifier);
     t.key(Qt::Key_Plus);
-    QCOMPARE(zoomIn.count(), 1);
+    QCOMPARE(zoomIn.count(), 2);
     QCOMPARE(zoomOut.count(), 2);
 }
 
