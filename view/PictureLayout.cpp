@@ -176,9 +176,12 @@ vx::TSplitState resizeSplitter(QSplitter *splitter, vx::TSplitState state, int &
         splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
     const int total = length - splitter->handleWidth();
     // Nothing to keep before the splitter has laid out its sides once at its former length.
+    // A pinned splitter takes its sides from the rule alone: squeezed below what its sides can
+    // show (a window forced under its minimum), their sizes no longer add up to its length,
+    // and it must still give the other side its width back when the window grows.
     if (sizes.size() != 2 || !splitter->widget(0)->isVisibleTo(splitter) ||
         !splitter->widget(1)->isVisibleTo(splitter) || total <= 0 ||
-        sizes[0] + sizes[1] + splitter->handleWidth() != lastTotal) {
+        (!state.pinned && sizes[0] + sizes[1] + splitter->handleWidth() != lastTotal)) {
         lastTotal = length;
         return state;
     }

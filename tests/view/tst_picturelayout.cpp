@@ -61,6 +61,7 @@ private slots:
     void angleButtonsShareTheRow();
     void narrowWindowShrinksTheSettingsSide();
     void lowWindowShrinksTheChart();
+    void squeezedWindowGetsItsPanelsBack();
 };
 
 void TestPictureLayout::placementsPutTheGlyph()
@@ -310,6 +311,37 @@ void TestPictureLayout::lowWindowShrinksTheChart()
     TViewFixture::settle();
     QCOMPARE(w.Panel_Cos->height(), chart);
     QCOMPARE(w.Panel_Image->height(), 180);
+}
+
+void TestPictureLayout::squeezedWindowGetsItsPanelsBack()
+{
+    TViewFixture f(QSize(1000, 720));
+    f.take(30, 4);
+    TForm_VXMain &w = *f.form;
+    const int right = w.PanelRight->width();
+    const int chart = w.Panel_Cos->height();
+    const int ortsWidth = w.ComboBox_Ort1->width();
+    w.rememberedRightWidth = right;
+    w.rememberedCosHeight = chart;
+    // Without a window manager to hold the window at its minimum, the window system makes it
+    // 400 x 300, then full size again.
+    w.windowHandle()->resize(400, 300);
+    QTRY_COMPARE(w.width(), 400);
+    TViewFixture::settle();
+    w.windowHandle()->resize(1000, 720);
+    QTRY_COMPARE(w.width(), 1000);
+    TViewFixture::settle();
+    // Both panels have their sizes back; the lists of the leading axes are as wide as before.
+    QCOMPARE(w.PanelRight->width(), right);
+    QCOMPARE(w.Panel_Cos->height(), chart);
+    QCOMPARE(w.ComboBox_Ort1->width(), ortsWidth);
+    // Nothing of the window overlaps at its minimum size: the control panel fits its content.
+    w.resize(w.minimumSize());
+    TViewFixture::settle();
+    QVERIFY(w.width() >= 615 && w.height() >= 535);
+    QVERIFY(w.PanelRight->width() >= w.PanelRight->minimumSizeHint().width());
+    QVERIFY(w.PanelLeft->width() >= vx::PictureMinWidth);
+    QVERIFY(w.Panel_Image->height() >= vx::PictureMinHeight);
 }
 
 QTEST_MAIN(TestPictureLayout)
