@@ -105,6 +105,7 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
     ImportCreate();
     ExportCreate();
     ProjectCreate();
+    PicOptionsCreate();
 
     // 15.
     setWindowState(windowState() | Qt::WindowMaximized);

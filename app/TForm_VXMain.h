@@ -614,6 +614,9 @@ public:
     // the destruction steps run as after any close.
     void ConfirmedExit();
     bool exitConfirmed = false;
+    // (dialogs/PicOptionsCommand.cpp) The picture options: background and point colours, size.
+    void PicOptionsCreate();
+    void APicOptionsExecute();
     // The program's folder (SHORTPATH) and the key file of protected passwords.
     static QString ProgramDir();
     static QString PasswordKeyFile();
