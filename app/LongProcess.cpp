@@ -6,13 +6,46 @@
 #include "app/StatusPanels.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QWindow>
 
+namespace {
+qint64 SystemClock()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.nsecsElapsed();
+}
+
+TPollClock &Clock()
+{
+    static TPollClock clock;
+    return clock;
+}
+
+qint64 Now()
+{
+    const TPollClock &c = Clock();
+    return c ? c() : SystemClock();
+}
+} // namespace
+
+TPollClock SetPollClock(TPollClock clock)
+{
+    TPollClock previous = std::move(Clock());
+    Clock() = std::move(clock);
+    return previous;
+}
+
 TLongProcess::TLongProcess(TForm_VXMain *form, const QString &phase, const QString &question)
     : form_(form)
 {
+    lastYield_ = lastBar_ = lastText_ = Now();
     form_->busy = true;
     form_->cancelRequested = false;
     if (!question.isEmpty())
@@ -39,15 +72,42 @@ void TLongProcess::SetProgressMax(int steps)
     bar->setRange(0, std::max(1, steps));
     bar->setValue(bar->minimum());
     bar->show();
+    steps_ = 0;
+    lastBar_ = Now();
 }
 
 bool TLongProcess::Poll()
 {
-    QProgressBar *bar = form_->ProgressBar_Main;
-    if (bar->value() < bar->maximum())
-        bar->setValue(bar->value() + 1);
+    return PollAt(steps_ + 1);
+}
+
+bool TLongProcess::PollAt(int progress)
+{
+    steps_ = progress;
+    const qint64 now = Now();
+    if (now - lastYield_ < YieldInterval)
+        return form_->cancelRequested;
+    if (now - lastBar_ >= ShowInterval) {
+        QProgressBar *bar = form_->ProgressBar_Main;
+        const int value = std::min(bar->maximum(), bar->minimum() + steps_);
+        if (bar->isVisible() && bar->value() != value)
+            bar->setValue(value);
+        lastBar_ = now;
+    }
     QApplication::processEvents(QEventLoop::AllEvents);
+    // The next interval starts after the events, so a slow pass does not make the next poll
+    // yield at once.
+    lastYield_ = Now();
     return form_->cancelRequested;
+}
+
+bool TLongProcess::ShowDue()
+{
+    const qint64 now = Now();
+    if (now - lastText_ < ShowInterval)
+        return false;
+    lastText_ = now;
+    return true;
 }
 
 void TLongProcess::End()
@@ -75,16 +135,14 @@ void TProcessFeedback::OnPhase()
 
 void TProcessFeedback::OnCounter()
 {
-    form_->SetStatusText(1, Counter());
+    // A running count changes at most every ShowInterval; clearing it is always shown.
+    if (Counter().isEmpty() || process_.ShowDue())
+        form_->SetStatusText(1, Counter());
 }
 
 void TProcessFeedback::OnPoll()
 {
-    QProgressBar *bar = form_->ProgressBar_Main;
-    if (bar->isVisible())
-        bar->setValue(std::min(bar->minimum() + Progress(), bar->maximum()));
-    QApplication::processEvents(QEventLoop::AllEvents);
-    if (form_->cancelRequested)
+    if (process_.PollAt(Progress()))
         Cancel();
 }
 

@@ -8,22 +8,36 @@
 //     }
 //     proc.End();                                                  // (the destructor ends too)
 //
-// Poll advances the bar by one step and lets the event loop handle pending input; there the
-// application-wide key filter sees Esc and asks the process's question. End (or destruction)
-// clears busy and cancelRequested, hides the bar and enables the window again. Enabling the
-// commands afterwards is up to the process (the load does it by the cloud it leaves).
+// Poll counts one step of the bar and, when at least YieldInterval has passed since the event
+// loop last ran, lets it handle pending input; there the application-wide key filter sees Esc
+// and asks the process's question. Polling by time rather than by count keeps a load of a
+// million records from spending its time in the event loop while Esc is still answered within
+// a few tens of milliseconds. The bar and texts shown through ShowDue() change at most every
+// ShowInterval. End (or destruction) clears busy and cancelRequested, hides the bar and enables
+// the window again. Enabling the commands afterwards is up to the process (the load does it by
+// the cloud it leaves).
 #pragma once
 
 #include "data/import/Feedback.h"
 
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
+#include <functional>
 
 class TForm_VXMain;
+
+// The clock of the long processes, in nanoseconds (monotonic); tests replace it to step time by
+// hand. An empty function restores the system clock; returns the previous function.
+using TPollClock = std::function<qint64()>;
+TPollClock SetPollClock(TPollClock clock);
 
 class TLongProcess
 {
 public:
+    static constexpr qint64 YieldInterval = 10'000'000; // 10 ms between passes of the event loop
+    static constexpr qint64 ShowInterval = 50'000'000;  // 50 ms between changes of bar and texts
+
     // Sets busy, clears cancelRequested, sets escQuestion to question (kept when empty),
     // disables the window and the commands that need data, shows phase + "..." in status
     // panel 0 and redraws the window.
@@ -34,9 +48,14 @@ public:
 
     // Sets the bar's maximum to the number of steps, puts it at its minimum and shows it.
     void SetProgressMax(int steps);
-    // A polling point: advances the bar by one, handles pending input, and tells whether the
-    // user has confirmed to stop (cancelRequested).
+    // A polling point: counts one step of the bar, handles pending input when YieldInterval has
+    // passed, and tells whether the user has confirmed to stop (cancelRequested).
     bool Poll();
+    // The same with the bar's progress given (steps since SetProgressMax).
+    bool PollAt(int progress);
+    // Whether a status text (a running record count, say) may change now: true at most once
+    // per ShowInterval. The text set then is painted at the next pass of the event loop.
+    bool ShowDue();
     // Writes a new phase text (followed by "...") into status panel 0.
     void SetPhase(const QString &phase);
     // Ends the process (idempotent).
@@ -46,12 +65,17 @@ public:
 private:
     TForm_VXMain *form_;
     bool ended_ = false;
+    qint64 lastYield_ = 0;
+    qint64 lastBar_ = 0;
+    qint64 lastText_ = 0;
+    int steps_ = 0; // steps counted since the bar was set up
 };
 
 // The feedback of a long process of the window: a phase's text goes into status panel 0 (with
 // "...") and is painted at once, its steps set the progress bar (none: the bar is hidden), the
-// counter goes into status panel 1, and every polling point steps the bar, handles pending input
-// (where Esc may ask to stop) and takes a confirmed stop.
+// counter goes into status panel 1 (at most every ShowInterval), and a polling point steps the
+// bar, handles pending input (where Esc may ask to stop) and takes a confirmed stop, all by the
+// time rules of TLongProcess::Poll.
 class TProcessFeedback : public vx::TFeedback
 {
 public:

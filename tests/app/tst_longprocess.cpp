@@ -1,5 +1,7 @@
-// The long-process protocol and Esc: a process polls the event loop, Esc posted to the window
-// asks the process's question once, Yes stops the process at its next polling point.
+// The long-process protocol and Esc: a process polls the event loop by time, Esc posted to the
+// window asks the process's question once, Yes stops the process at its next pass of the event
+// loop. The processes' clock is stepped by hand, so that what happens at each polling point does
+// not depend on the speed of the machine.
 #include "support/TestUi.h"
 #include "support/WindowCloud.h"
 
@@ -18,14 +20,19 @@ namespace {
 struct Window {
     vxtest::TTestUi ui;
     TForm_VXMain w;
+    qint64 now = 0; // the processes' clock (ns)
+    TPollClock previousClock;
     Window()
     {
+        previousClock = SetPollClock([this] { return now; });
         w.resize(900, 700);
         w.show();
         if (!QTest::qWaitForWindowExposed(&w, 30000))
             qFatal("window not exposed");
         vxtest::LoadTestCloud(w, 50, 4);
     }
+    ~Window() { SetPollClock(std::move(previousClock)); }
+    void advance(qint64 ns) { now += ns; }
     // An Esc press as the window system delivers it, handled at the next look at the queue.
     void postEsc()
     {
@@ -34,8 +41,9 @@ struct Window {
     }
 };
 
-// Runs a process of `steps` polling points; Esc is posted before the points listed in escAt.
-// Returns the number of the polling point at which the process saw the request (-1: none).
+// Runs a process of `steps` polling points 10 ms apart (so that every point lets the event loop
+// run); Esc is posted before the points listed in escAt. Returns the number of the polling
+// point at which the process saw the request (-1: none).
 int runProcess(Window &t, const QString &question, int steps, const QList<int> &escAt,
                QList<bool> *busySeen = nullptr)
 {
@@ -46,6 +54,7 @@ int runProcess(Window &t, const QString &question, int steps, const QList<int> &
             t.postEsc();
         if (busySeen)
             *busySeen << (t.w.busy && !t.w.isEnabled() && t.w.ProgressBar_Main->isVisible());
+        t.advance(TLongProcess::YieldInterval);
         if (proc.Poll())
             return i;
     }
@@ -65,6 +74,8 @@ private slots:
     void escWithoutProcessAsksNothing();
     void escInAQuestionOfTheProcessIsThatQuestions();
     void questionKeepsTheLastProcessText();
+    void pollingIsByTime_data();
+    void pollingIsByTime();
 };
 
 void TestLongProcess::processShowsProgressAndDisablesTheWindow()
@@ -83,6 +94,7 @@ void TestLongProcess::processShowsProgressAndDisablesTheWindow()
         QCOMPARE(t.w.ProgressBar_Main->maximum(), 4);
         QCOMPARE(t.w.ProgressBar_Main->value(), 0);
         for (int i = 1; i <= 3; ++i) {
+            t.advance(TLongProcess::ShowInterval);
             QVERIFY(!proc.Poll());
             QCOMPARE(t.w.ProgressBar_Main->value(), i);
         }
@@ -136,6 +148,7 @@ void TestLongProcess::secondEscAfterYesAsksNothing()
         proc.SetProgressMax(3);
         t.postEsc();
         t.postEsc();
+        t.advance(TLongProcess::YieldInterval);
         QVERIFY(proc.Poll());
         QCOMPARE(t.ui.questions.size(), 1);
         QCOMPARE(t.ui.questions[0].text, QStringLiteral("Прервать процесс экспорта?"));
@@ -168,9 +181,11 @@ void TestLongProcess::escInAQuestionOfTheProcessIsThatQuestions()
     QTest::keyClick(box.windowHandle(), Qt::Key_Escape);
     QVERIFY(!box.isVisible()); // Esc went on to the box
     QVERIFY(t.ui.questions.isEmpty());
+    t.advance(TLongProcess::YieldInterval);
     QVERIFY(!proc.Poll());
     // Back in the process, Esc asks as before.
     t.postEsc();
+    t.advance(TLongProcess::YieldInterval);
     QVERIFY(proc.Poll());
     QCOMPARE(t.ui.questions.size(), 1);
 }
@@ -185,6 +200,93 @@ void TestLongProcess::questionKeepsTheLastProcessText()
     t.ui.answers = {vx::Answer::Yes};
     QCOMPARE(runProcess(t, QString(), 3, {0}), 0);
     QCOMPARE(t.ui.questions[0].text, QStringLiteral("Прервать загрузку данных?"));
+}
+
+namespace {
+// Counts the deliveries of the events it posts to itself.
+class TDeliveries : public QObject
+{
+public:
+    int delivered = 0;
+    bool pending = false;
+    void post()
+    {
+        if (!pending)
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        pending = true;
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        ++delivered;
+        pending = false;
+        return true;
+    }
+};
+} // namespace
+
+void TestLongProcess::pollingIsByTime_data()
+{
+    QTest::addColumn<int>("stepUs");    // process time between two polling points
+    QTest::addColumn<int>("polls");     // polling points of the process
+    QTest::addColumn<int>("escAt");     // Esc posted before this point (-1: none)
+    QTest::addColumn<int>("yields");    // points at which the event loop ran
+    QTest::addColumn<int>("barShown");  // changes of the progress bar
+    QTest::addColumn<int>("textsShown"); // texts allowed by ShowDue (asked at every point)
+    QTest::addColumn<int>("stoppedAt"); // the point that saw the request (-1: none)
+    QTest::newRow("1 ms a step: every 10th point yields") << 1000 << 200 << -1 << 20 << 4 << 4 << -1;
+    QTest::newRow("0.1 ms a step") << 100 << 1000 << -1 << 10 << 2 << 2 << -1;
+    QTest::newRow("25 ms a step: every point yields") << 25000 << 10 << -1 << 10 << 5 << 5 << -1;
+    QTest::newRow("Esc seen at the next yield") << 1000 << 300 << 101 << 11 << 2 << 2 << 110;
+    QTest::newRow("Esc between fast points") << 100 << 3000 << 1001 << 11 << 2 << 2 << 1100;
+}
+
+void TestLongProcess::pollingIsByTime()
+{
+    QFETCH(int, stepUs);
+    QFETCH(int, polls);
+    QFETCH(int, escAt);
+    QFETCH(int, yields);
+    QFETCH(int, barShown);
+    QFETCH(int, textsShown);
+    QFETCH(int, stoppedAt);
+    Window t;
+    t.ui.answers = {vx::Answer::Yes};
+    TDeliveries deliveries;
+    int yielded = 0, bar = 0, texts = 0, stopped = -1;
+    {
+        TLongProcess proc(&t.w, QStringLiteral("Чтение данных"), Vxres::BreakLoadData);
+        proc.SetProgressMax(100000);
+        const QMetaObject::Connection counting =
+            QObject::connect(t.w.ProgressBar_Main, &QProgressBar::valueChanged, [&] { ++bar; });
+        for (int i = 1; i <= polls; ++i) {
+            t.advance(qint64(stepUs) * 1000);
+            if (i == escAt)
+                t.postEsc();
+            deliveries.post();
+            const int before = deliveries.delivered;
+            texts += proc.ShowDue() ? 1 : 0;
+            const bool stop = proc.Poll();
+            yielded += deliveries.delivered - before;
+            if (stop) {
+                stopped = i;
+                break;
+            }
+        }
+        // The bar shows the steps counted until it last changed.
+        if (bar > 0)
+            QCOMPARE(t.w.ProgressBar_Main->value() % (TLongProcess::ShowInterval / 1000 / stepUs),
+                     0);
+        QObject::disconnect(counting);
+    }
+    QCOMPARE(yielded, yields);
+    QCOMPARE(bar, barShown);
+    QCOMPARE(texts, textsShown);
+    QCOMPARE(stopped, stoppedAt);
+    QCOMPARE(t.ui.questions.size(), escAt >= 0 ? 1 : 0);
 }
 
 QTEST_MAIN(TestLongProcess)

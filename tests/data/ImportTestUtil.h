@@ -6,6 +6,7 @@
 #include "WorkbookWriter.h"
 #include "support/TestUi.h"
 
+#include "app/LongProcess.h"
 #include "app/TForm_VXMain.h"
 #include "data/TForm_VXDataSource.h"
 #include "data/db/Tdm1.h"
@@ -28,14 +29,21 @@ namespace vxtest {
 
 // The program's data module and its main window (the module made first becomes dm1), shown on
 // the offscreen platform.
+// The long processes' clock advances 50 ms at every reading, so that every polling point of a
+// load lets the event loop run and shows the bar and the record count (as on a slow machine);
+// polling by time itself is tested with the long process (tst_longprocess).
 struct TImportWindow {
     Tdm1 dm;
     TForm_VXMain form;
+    qint64 now = 0;
+    TPollClock previousClock;
     TImportWindow()
     {
+        previousClock = SetPollClock([this] { return now += TLongProcess::ShowInterval; });
         form.show();
         QApplication::processEvents();
     }
+    ~TImportWindow() { SetPollClock(std::move(previousClock)); }
 };
 
 // Runs ASetDataSource for a source record: the dialog is set up from it, then adjust (may be
