@@ -120,7 +120,11 @@ static void BM_StreamValuesMT(benchmark::State &state)
     state.counters["threads"] = parts;
     state.SetBytesProcessed(state.iterations() * std::int64_t(m) * n * 4);
 }
-BENCHMARK(BM_StreamValuesMT)->Args({1000000, 10})->Args({10000000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamValuesMT)
+    ->Args({1000000, 10})
+    ->Args({10000000, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 static void BM_ProjectFrame(benchmark::State &state)
 {
@@ -134,7 +138,7 @@ static void BM_ProjectFrame(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(m) * n * 4);
 }
-BENCHMARK(BM_ProjectFrame)->Apply(MatrixArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectFrame)->Apply(MatrixArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_PaintFrame(benchmark::State &state)
 {
@@ -148,7 +152,7 @@ static void BM_PaintFrame(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(m));
 }
-BENCHMARK(BM_PaintFrame)->Apply(PaintArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFrame)->Apply(PaintArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The memory floor of painting: the offsets of BM_PaintFrame's frame written into a plain
 // 1280 x 1024 pixel buffer by the shortest loop (fill, then one pixel or a ring of radius 2 per
@@ -212,7 +216,7 @@ static void BM_ProjectPaint(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(m));
 }
-BENCHMARK(BM_ProjectPaint)->Apply(ProjectPaintArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectPaint)->Apply(ProjectPaintArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_RankParam(benchmark::State &state)
 {

@@ -8,6 +8,8 @@
 //                   naming the objects; the connection is open, the query is run anew each time.
 // Counter max_gap_ms: the longest stretch of a load without a polling point (where a window
 // handles its pending input), measured by the feedback.
+#include "BenchSources.h"
+
 #include "data/db/FbClient.h"
 #include "data/db/Tdm1.h"
 #include "data/import/Import.h"
@@ -208,3 +210,14 @@ BENCHMARK(BM_LoadDb)
     ->Iterations(3);
 
 } // namespace
+
+namespace vxbench {
+QString GridWorkbook(int rows)
+{
+    return gridWorkbook(rows);
+}
+QString LoadDatabase(int rows)
+{
+    return loadDatabase(rows);
+}
+} // namespace vxbench

@@ -107,6 +107,15 @@ void BM_ShowFrameOneCore(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ShowFrame)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShowFrameOneCore)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowFrame)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ShowFrameOneCore)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ShowFramePainted)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
