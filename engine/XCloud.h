@@ -278,7 +278,8 @@ private:
     // (checked once, allocated when missing); when not, memorising and automatic projection are
     // turned off with XCMemAllocError, and frames are projected when shown.
     bool memorisedSlotsReady();
-    // Projects every frame while automatic projection stays on.
+    // Projects every frame (or those not projected) while automatic projection is on, the
+    // frames spread over the engine's threads.
     void projectAllFrames(bool onlyMissing);
     void areaFromPicture(); // the drawing area of CalcArea
     void releaseBitmaps();  // frees every bitmap frame and marks them stale

@@ -173,13 +173,6 @@ bool TXCloud::memorisedSlotsReady()
     return false;
 }
 
-void TXCloud::projectAllFrames(bool onlyMissing)
-{
-    for (int k = 0; k < FrameCount && AutoProjection; ++k)
-        if (!onlyMissing || !Projected[k])
-            ProjectFrame(k);
-}
-
 void TXCloud::Reproject()
 {
     if (!st_->ok)

@@ -173,6 +173,43 @@ VX_CLONES void ProjectKernel(const ProjectArgs &a)
 
 } // namespace detail
 
+namespace {
+// The projection of one frame: its basis, the projected centre of the data, and the slot.
+struct FrameJob {
+    float *u, *w; // N each
+    float cx = 0.0f, cy = 0.0f;
+};
+
+void FrameBasis(const TXCloud &c, int k, FrameJob &job)
+{
+    const int n = c.ParamCount;
+    float cx = 0.0f, cy = 0.0f;
+    for (int j = 0; j < n; ++j) {
+        const std::size_t at = static_cast<std::size_t>(j) * FrameCount + k;
+        job.u[j] = c.FrameU[at];
+        job.w[j] = c.FrameV[at];
+        cx = static_cast<float>(double(cx) + double(c.ParamMid[j]) * double(job.u[j]));
+        cy = static_cast<float>(double(cy) + double(c.ParamMid[j]) * double(job.w[j]));
+    }
+    job.cx = cx;
+    job.cy = cy;
+}
+
+std::vector<float> &PartScratch(TXCloud::Storage &s, int p)
+{
+    if (s.partScratch.size() <= static_cast<std::size_t>(p))
+        s.partScratch.resize(static_cast<std::size_t>(p) + 1);
+    std::vector<float> &scratch = s.partScratch[static_cast<std::size_t>(p)];
+    if (scratch.size() != detail::ProjectScratchSize)
+        scratch.assign(detail::ProjectScratchSize, 0.0f);
+    return scratch;
+}
+} // namespace
+
+// The arguments of the kernel for the whole cloud into one slot.
+static detail::ProjectArgs KernelArgs(TXCloud &c, TXCloud::Storage &s, const FrameJob &job,
+                                      int slot, float *scratch);
+
 void TXCloud::ProjectFrame(int k)
 {
     if (!st_->ok || k < 0 || k >= FrameCount)
@@ -180,15 +217,8 @@ void TXCloud::ProjectFrame(int k)
     memorisedSlotsReady();
     ++ProjectionCount;
     Storage &s = *st_;
-    const int n = ParamCount;
-    float cx = 0.0f, cy = 0.0f;
-    for (int j = 0; j < n; ++j) {
-        const std::size_t at = static_cast<std::size_t>(j) * FrameCount + k;
-        s.pu[j] = FrameU[at];
-        s.pv[j] = FrameV[at];
-        cx = static_cast<float>(double(cx) + double(ParamMid[j]) * double(s.pu[j]));
-        cy = static_cast<float>(double(cy) + double(ParamMid[j]) * double(s.pv[j]));
-    }
+    FrameJob job{s.pu.data(), s.pv.data()};
+    FrameBasis(*this, k, job);
     Projected[k] = 1;
     int slot = MemorizeFrames ? k : 0;
     if (slot >= slots_)
@@ -196,30 +226,16 @@ void TXCloud::ProjectFrame(int k)
     if (slot == 0)
         s.slotFrame = k;
     const std::size_t m = static_cast<std::size_t>(PointCount);
-    detail::ProjectArgs a;
-    a.values = s.values.data();
-    a.ranks = s.ranks.data();
-    a.ranked = s.ranked.data();
-    a.m = m;
-    a.stride = m;
-    a.n = n;
-    a.u = s.pu.data();
-    a.w = s.pv.data();
-    a.cx = cx;
-    a.cy = cy;
-    a.scale = Scale;
-    a.fx = s.fx.data() + static_cast<std::size_t>(slot) * m;
-    a.fy = s.fy.data() + static_cast<std::size_t>(slot) * m;
-    a.scratch = s.projectScratch.data();
+    const detail::ProjectArgs a = KernelArgs(*this, s, job, slot, s.projectScratch.data());
     const int parts = PartsFor(m);
     if (parts == 1) {
         detail::ProjectKernel(a);
         return;
     }
     // Parallel parts of whole blocks; every object's sums are formed exactly as on one core.
-    if (s.partScratch.size() < static_cast<std::size_t>(parts))
-        s.partScratch.resize(static_cast<std::size_t>(parts));
     const std::size_t blocks = (m + detail::ProjectBlock - 1) / detail::ProjectBlock;
+    for (int p = 1; p < parts; ++p)
+        PartScratch(s, p);
     ParallelRun(parts, [&](int p) {
         const std::size_t b = blocks * static_cast<std::size_t>(p) / parts * detail::ProjectBlock;
         const std::size_t e = std::min(
@@ -232,14 +248,65 @@ void TXCloud::ProjectFrame(int k)
         pa.m = e - b;
         pa.fx += b;
         pa.fy += b;
-        if (p > 0) {
-            std::vector<float> &scratch = s.partScratch[static_cast<std::size_t>(p)];
-            if (scratch.size() != detail::ProjectScratchSize)
-                scratch.assign(detail::ProjectScratchSize, 0.0f);
-            pa.scratch = scratch.data();
-        }
+        if (p > 0)
+            pa.scratch = s.partScratch[static_cast<std::size_t>(p)].data();
         detail::ProjectKernel(pa);
     });
+}
+
+static detail::ProjectArgs KernelArgs(TXCloud &c, TXCloud::Storage &s, const FrameJob &job,
+                                      int slot, float *scratch)
+{
+    const std::size_t m = static_cast<std::size_t>(c.PointCount);
+    detail::ProjectArgs a;
+    a.values = s.values.data();
+    a.ranks = s.ranks.data();
+    a.ranked = s.ranked.data();
+    a.m = m;
+    a.stride = m;
+    a.n = c.ParamCount;
+    a.u = job.u;
+    a.w = job.w;
+    a.cx = job.cx;
+    a.cy = job.cy;
+    a.scale = c.Scale;
+    a.fx = s.fx.data() + static_cast<std::size_t>(slot) * m;
+    a.fy = s.fy.data() + static_cast<std::size_t>(slot) * m;
+    a.scratch = scratch;
+    return a;
+}
+
+void TXCloud::projectAllFrames(bool onlyMissing)
+{
+    if (!AutoProjection || !memorisedSlotsReady() || !MemorizeFrames)
+        return;
+    std::vector<int> frames;
+    for (int k = 0; k < FrameCount; ++k)
+        if (!onlyMissing || !Projected[k])
+            frames.push_back(k);
+    // Whole frames to each thread: the turn's frames are independent, so they are projected
+    // side by side with one start and one end for all of them.
+    const int count = static_cast<int>(frames.size());
+    const std::size_t work = static_cast<std::size_t>(PointCount) *
+                             static_cast<std::size_t>(ParamCount) * frames.size();
+    const int parts = work >= ParallelThreshold() * 10 ? std::min(EngineThreads(), count) : 1;
+    Storage &s = *st_;
+    for (int p = 0; p < parts; ++p)
+        PartScratch(s, p);
+    std::vector<float> bases(static_cast<std::size_t>(parts) * 2 * ParamCount);
+    ParallelRun(parts, [&](int p) {
+        float *basis = bases.data() + static_cast<std::size_t>(p) * 2 * ParamCount;
+        FrameJob job{basis, basis + ParamCount};
+        for (int q = p; q < count; q += parts) {
+            const int k = frames[static_cast<std::size_t>(q)];
+            FrameBasis(*this, k, job);
+            detail::ProjectKernel(
+                KernelArgs(*this, s, job, k, s.partScratch[static_cast<std::size_t>(p)].data()));
+        }
+    });
+    for (int k : frames)
+        Projected[k] = 1;
+    ProjectionCount += count;
 }
 
 } // namespace vx

@@ -96,6 +96,7 @@ private slots:
     void squareFramesResize();
     void projectFrameMatchesPlainLoop_data();
     void projectFrameMatchesPlainLoop();
+    void turnProjectedOnThreadsAsOnOne();
     void constructionSwitchesProjectOnRebuildOnly();
     void withoutMemorisingEveryShowProjects();
     void memorisedFramesProjectOnFirstShow();
@@ -595,6 +596,42 @@ void TestFrames::bitmapFramesNeedTheirMemory()
     }
     QVERIFY(lit > 0);
     QCOMPARE(rec.messages.size(), fits ? 0 : 1);
+}
+
+// Rebuild projects the frames of a turn side by side on the engine's threads; every slot holds
+// what projecting frame by frame on one core gives.
+void TestFrames::turnProjectedOnThreadsAsOnOne()
+{
+    Images im;
+    auto c = MakeCloud(im, 3001, 6);
+    FillRandom(*c, 41, 300.0f);
+    c->SetRanked(2, 1);
+    SeedRandom(8);
+    c->GenerateNormal();
+    SetEngineThreads(1);
+    c->Rebuild();
+    std::vector<std::int16_t> one;
+    for (int k = 0; k < FrameCount; ++k) {
+        one.insert(one.end(), c->SlotX(k), c->SlotX(k) + c->PointCount);
+        one.insert(one.end(), c->SlotY(k), c->SlotY(k) + c->PointCount);
+    }
+    for (int threads : {4, 7}) {
+        SetEngineThreads(threads);
+        SetParallelThreshold(1);
+        const long long before = c->ProjectionCount;
+        c->ClearProjected();
+        c->Reproject();
+        QCOMPARE(c->ProjectionCount - before, 360LL);
+        std::vector<std::int16_t> many;
+        for (int k = 0; k < FrameCount; ++k) {
+            QCOMPARE(c->Projected[k], std::uint8_t(1));
+            many.insert(many.end(), c->SlotX(k), c->SlotX(k) + c->PointCount);
+            many.insert(many.end(), c->SlotY(k), c->SlotY(k) + c->PointCount);
+        }
+        QVERIFY(many == one);
+    }
+    SetEngineThreads(0);
+    SetParallelThreshold(0);
 }
 
 QTEST_MAIN(TestFrames)
