@@ -111,6 +111,9 @@ void TForm_VXMain::ASaveFramesExecute()
     int count = 0;
     {
         TForm_VXExportBMP dialog(this);
+        connect(&dialog, &TForm_VXExportBMP::helpRequested, this, &TForm_VXMain::ShowHelpTopic);
+        connect(&dialog, &TForm_VXExportBMP::contextHelpRequested, this,
+                &TForm_VXMain::SetHelpTopic);
         dialog.SetFramesCnt(AppConfig.ExportFramesCnt);
         if (vx::ui().runDialog(&dialog) != QDialog::Accepted) {
             ResumeTimer();

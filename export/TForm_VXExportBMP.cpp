@@ -3,6 +3,8 @@
 #include "export/ExportNames.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,4 +76,20 @@ void TForm_VXExportBMP::showEvent(QShowEvent *event)
         move(r.topLeft());
     }
     QDialog::showEvent(event);
+}
+
+void TForm_VXExportBMP::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        emit helpRequested(HelpTopic);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm_VXExportBMP::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit contextHelpRequested(HelpTopic);
+    event->accept();
 }

@@ -26,6 +26,14 @@ public:
     QPushButton *BitBtn_OK = nullptr;
     QPushButton *BitBtn_Cancel = nullptr;
 
+signals:
+    // F1: the help page of the dialog is asked for.
+    void helpRequested(int topic);
+    // A right click: the dialog's page becomes the topic of context help.
+    void contextHelpRequested(int topic);
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 };

@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QSignalSpy>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QImageReader>
@@ -126,11 +128,22 @@ void TestExportCommands::frameDialog()
     QCOMPARE(d.FramesCnt(), selected.toInt());
     d.ComboBox_FramesCnt->setCurrentIndex(-1);
     QCOMPARE(d.FramesCnt(), 36); // none selected: the first entry
-    // Shown, it stands centred on its screen; Esc closes it with Cancel.
+    // Shown, it stands centred on its screen; F1 asks for its help page 9, a right click makes
+    // it the context help topic; Esc closes it with Cancel.
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d, 30000));
     const QPoint c = d.frameGeometry().center() - d.screen()->availableGeometry().center();
     QVERIFY(qAbs(c.x()) <= 1 && qAbs(c.y()) <= 1);
+    QSignalSpy help(&d, &TForm_VXExportBMP::helpRequested);
+    QSignalSpy context(&d, &TForm_VXExportBMP::contextHelpRequested);
+    QTest::keyClick(&d, Qt::Key_F1);
+    QCOMPARE(help.size(), 1);
+    QCOMPARE(help.first().first().toInt(), 9);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), d.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&d, &menu);
+    QCOMPARE(context.size(), 1);
+    QCOMPARE(context.first().first().toInt(), 9);
+    QVERIFY(d.isVisible());
     QTest::keyClick(&d, Qt::Key_Escape);
     QCOMPARE(d.result(), int(QDialog::Rejected));
 }
