@@ -99,7 +99,7 @@ bool timeText(QStringView v, QByteArray *out)
     return true;
 }
 
-class OdsReader
+class OdsReader : private ReadFailure
 {
 public:
     OdsReader(const QByteArray &bytes, const QString &path, const ReadLimits &limits,
@@ -110,19 +110,6 @@ public:
     SheetReadResult run();
 
 private:
-    bool fail(ReadError e, const char *d)
-    {
-        if (error_ == ReadError::None) {
-            error_ = e;
-            detail_ = d;
-        }
-        return false;
-    }
-    bool failFrom(const SafeXml &x)
-    {
-        return fail(x.error() == ReadError::None ? ReadError::Malformed : x.error(),
-                    x.error() == ReadError::None ? "unexpected end" : x.detail());
-    }
     bool readTable(SafeXml &x, ZipMemberDevice &dev);
     bool readRow(SafeXml &x, qint64 rowRepeat);
     bool readCell(SafeXml &x, const QXmlStreamAttributes &a, PendingCell *cell);
@@ -134,8 +121,6 @@ private:
     ReadPoll poll_;
     ZipArchive zip_;
     TableBuilder builder_;
-    ReadError error_ = ReadError::None;
-    const char *detail_ = "";
 
     QString tableName_;
     int tables_ = 0;

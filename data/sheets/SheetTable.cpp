@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <sys/mman.h>
 
 namespace vx::sheets {
@@ -284,63 +285,8 @@ bool TableBuilder::finish(SheetTable *table)
 
 NumberFormatKind classifyNumberFormat(const QString &code)
 {
-    int y = 0, m = 0, d = 0, h = 0, s = 0;
-    for (QChar ch : code) {
-        switch (ch.unicode()) {
-        case 'Y':
-        case 'y':
-            ++y;
-            break;
-        case 'M':
-        case 'm':
-            ++m;
-            break;
-        case 'D':
-        case 'd':
-            ++d;
-            break;
-        case 'H':
-        case 'h':
-            ++h;
-            break;
-        case 'S':
-        case 's':
-            ++s;
-            break;
-        default:
-            break;
-        }
-    }
-    if (y && m && d && h)
-        return NumberFormatKind::DateTime;
-    if ((y && m) || (m && d))
-        return NumberFormatKind::Date;
-    if ((h && m) || (m && s))
-        return NumberFormatKind::Time;
-    return NumberFormatKind::Plain;
-}
-
-NumberFormatKind builtInNumberFormat(int id)
-{
-    switch (id) {
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-        return NumberFormatKind::Date;
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 45:
-    case 46:
-    case 47:
-        return NumberFormatKind::Time;
-    case 22:
-        return NumberFormatKind::DateTime;
-    default:
-        return NumberFormatKind::Plain;
-    }
+    return xls::classifyFormat(
+        std::u16string_view(reinterpret_cast<const char16_t *>(code.utf16()), std::size_t(code.size())));
 }
 
 bool serialDateText(double serial, NumberFormatKind kind, bool date1904, char out[48])

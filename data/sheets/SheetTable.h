@@ -159,12 +159,10 @@ private:
     const char *detail_ = "";
 };
 
-// Kinds of a number format, told by its letters as the .xls reader (FreeXL) tells them: any
-// y, m, d and h make a date-time; y and m, or m and d, a date; h and m, or m and s, a time.
-enum class NumberFormatKind { Plain, Date, DateTime, Time };
+// Kinds of a number format, told as the .xls reader tells them (xls::classifyFormat and
+// xls::builtInFormat): a custom format code by its letters, a built-in one by its number.
+using NumberFormatKind = xls::FormatKind;
 NumberFormatKind classifyNumberFormat(const QString &code);
-// The built-in number formats of Excel (ids 14 to 22 and 45 to 47) that show dates and times.
-NumberFormatKind builtInNumberFormat(int id);
 
 // The text an .xls date, date-time or time cell of this serial value reads as ("2024-02-29",
 // "2024-02-29 13:45:10", "13:45:10"), with the calendar the .xls reader uses (every fourth year

@@ -45,11 +45,8 @@ TReadResult TTableSheetReader::Read(const QString &path, const TSheetRequest &re
     }
     if (request.sheet != 1) {
         // Only the first sheet of these files is read.
-        result.messages.append({MsgKind::Error,
-                                Xlsres::ExcelSheetOpenError + QStringLiteral(".\n") +
-                                    Xlsres::ExcelSheetNumError + QStringLiteral(": ") +
-                                    QString::number(request.sheet),
-                                Xlsres::XLSServerErrorTitle});
+        result.messages.append(
+            {MsgKind::Error, SheetNumberError(request.sheet), Xlsres::XLSServerErrorTitle});
         return result;
     }
     TTableSheet sheet{r.table};

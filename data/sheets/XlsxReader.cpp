@@ -102,7 +102,7 @@ bool collectText(SafeXml &x, QString *out)
     return false;
 }
 
-class XlsxReader
+class XlsxReader : private ReadFailure
 {
 public:
     XlsxReader(const QByteArray &bytes, const QString &path, const ReadLimits &limits,
@@ -114,19 +114,6 @@ public:
     SheetReadResult run();
 
 private:
-    bool fail(ReadError e, const char *d)
-    {
-        if (error_ == ReadError::None) {
-            error_ = e;
-            detail_ = d;
-        }
-        return false;
-    }
-    bool failFrom(const SafeXml &x)
-    {
-        return fail(x.error() == ReadError::None ? ReadError::Malformed : x.error(),
-                    x.error() == ReadError::None ? "unexpected end" : x.detail());
-    }
     // Opens a member as XML; false with the error when it cannot be.
     std::unique_ptr<ZipMemberDevice> open(const QString &name);
 
@@ -143,8 +130,6 @@ private:
     ReadPoll poll_;
     ZipArchive zip_;
     TableBuilder builder_;
-    ReadError error_ = ReadError::None;
-    const char *detail_ = "";
 
     QString workbookPath_ = QStringLiteral("xl/workbook.xml");
     QString firstSheetName_;
@@ -291,7 +276,7 @@ bool XlsxReader::readStyles()
         return failFrom(x);
     xfKinds_.reserve(xfFormats.size());
     for (qint64 id : xfFormats) {
-        NumberFormatKind k = builtInNumberFormat(int(std::clamp<qint64>(id, -1, 1000)));
+        NumberFormatKind k = xls::builtInFormat(int(std::clamp<qint64>(id, -1, 1000)));
         if (k == NumberFormatKind::Plain)
             k = custom.value(id, NumberFormatKind::Plain);
         xfKinds_.push_back(k);

@@ -208,12 +208,7 @@ bool SafeXml::next()
         done_ = true;
         return false;
     case QXmlStreamReader::Invalid:
-        done_ = true;
-        if (device_ && device_->error() != ReadError::None)
-            fail(device_->error(), device_->detail());
-        else
-            fail(ReadError::Malformed, "xml syntax");
-        return false;
+        return failFromReader();
     default:
         return true;
     }
@@ -228,17 +223,21 @@ bool SafeXml::skipElement()
     return false;
 }
 
+bool SafeXml::failFromReader()
+{
+    done_ = true;
+    if (device_ && device_->error() != ReadError::None)
+        fail(device_->error(), device_->detail());
+    else
+        fail(ReadError::Malformed, "xml syntax");
+    return false;
+}
+
 bool SafeXml::readText(QString *text)
 {
     *text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-    if (xml_.hasError()) {
-        done_ = true;
-        if (device_ && device_->error() != ReadError::None)
-            fail(device_->error(), device_->detail());
-        else
-            fail(ReadError::Malformed, "xml syntax");
-        return false;
-    }
+    if (xml_.hasError())
+        return failFromReader();
     --depth_; // at the element's end
     return true;
 }

@@ -109,6 +109,7 @@ public:
     }
 
 private:
+    bool failFromReader(); // at an XML error: the device's failure, or the syntax error
     QXmlStreamReader xml_;
     ZipMemberDevice *device_ = nullptr;
     int maxDepth_;
@@ -116,6 +117,26 @@ private:
     bool done_ = false;
     ReadError error_ = ReadError::None;
     const char *detail_ = "";
+};
+
+// The first failure a reader met: which, and a short technical reason.
+struct ReadFailure {
+    ReadError error_ = ReadError::None;
+    const char *detail_ = "";
+    bool fail(ReadError e, const char *detail)
+    {
+        if (error_ == ReadError::None) {
+            error_ = e;
+            detail_ = detail;
+        }
+        return false;
+    }
+    // The XML reader's failure, or a document that ended too early.
+    bool failFrom(const SafeXml &x)
+    {
+        return x.error() == ReadError::None ? fail(ReadError::Malformed, "unexpected end")
+                                             : fail(x.error(), x.detail());
+    }
 };
 
 // Value of an attribute by its local name (empty when absent); a view into attrs.

@@ -219,6 +219,12 @@ constexpr int kColumnLimit = int(xls::kMaxSheetColumns);
 // ---------------------------------------------------------------------------------------------
 // TXLSServer
 
+QString SheetNumberError(int sheetNumber)
+{
+    return Xlsres::ExcelSheetOpenError + QStringLiteral(".\n") + Xlsres::ExcelSheetNumError +
+           QStringLiteral(": ") + QString::number(sheetNumber);
+}
+
 TXLSServer::TXLSServer() : ErrorTitle(Xlsres::XLSServerErrorTitle) {}
 
 TXLSServer::~TXLSServer()
@@ -346,11 +352,7 @@ bool TXLSServer::OpenSheet(int sheetNumber)
         Sheets = QStringList{Table->name};
         if (sheetNumber != 1) {
             // Only the first sheet of these workbooks is read.
-            report(Report, {MsgKind::Error,
-                            Xlsres::ExcelSheetOpenError + QStringLiteral(".\n") +
-                                Xlsres::ExcelSheetNumError + QStringLiteral(": ") +
-                                QString::number(sheetNumber),
-                            ErrorTitle});
+            report(Report, {MsgKind::Error, SheetNumberError(sheetNumber), ErrorTitle});
             return false;
         }
         TCells c;
@@ -378,11 +380,7 @@ bool TXLSServer::OpenSheet(int sheetNumber)
         }
         SheetCount = int(count);
         if (sheetNumber <= 0 || sheetNumber > SheetCount) {
-            report(Report, {MsgKind::Error,
-                            Xlsres::ExcelSheetOpenError + QStringLiteral(".\n") +
-                                Xlsres::ExcelSheetNumError + QStringLiteral(": ") +
-                                QString::number(sheetNumber),
-                            ErrorTitle});
+            report(Report, {MsgKind::Error, SheetNumberError(sheetNumber), ErrorTitle});
             return false;
         }
         unsigned int rows = 0;

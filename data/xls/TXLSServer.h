@@ -52,6 +52,10 @@ private:
     QString text_;
 };
 
+// The message of a sheet number the workbook has not: "Ошибка при открытии листа.\nНеверный
+// номер листа: n".
+QString SheetNumberError(int sheetNumber);
+
 class TXLSServer
 {
 public:

@@ -70,48 +70,6 @@ GuardResult fail(GuardVerdict v, const char *reason)
     return GuardResult{v, reason};
 }
 
-// Kind of a number format, as FreeXL classifies it.
-enum class FormatKind { Plain, Date, DateTime, Time };
-
-// FreeXL's test of a custom format string: letters y, m, d, h, s in any case.
-FormatKind classifyFormat(const std::vector<std::uint32_t> &chars)
-{
-    int y = 0, m = 0, d = 0, h = 0, s = 0;
-    for (std::uint32_t c : chars) {
-        switch (c) {
-        case 'Y':
-        case 'y':
-            ++y;
-            break;
-        case 'M':
-        case 'm':
-            ++m;
-            break;
-        case 'D':
-        case 'd':
-            ++d;
-            break;
-        case 'H':
-        case 'h':
-            ++h;
-            break;
-        case 'S':
-        case 's':
-            ++s;
-            break;
-        default:
-            break;
-        }
-    }
-    if (y && m && d && h)
-        return FormatKind::DateTime;
-    if ((y && m) || (m && d))
-        return FormatKind::Date;
-    if ((h && m) || (m && s))
-        return FormatKind::Time;
-    return FormatKind::Plain;
-}
-
 struct SheetInfo {
     std::uint32_t offset = 0;  // stream offset of its BOF record
     bool hasDimension = false; // a DIMENSION record was met in its substream
@@ -322,25 +280,8 @@ FormatKind BiffWalker::xfKind(std::uint16_t xf) const
     if (xf >= xfFormats_.size())
         return FormatKind::Plain;
     const std::uint16_t f = xfFormats_[xf];
-    switch (f) {
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-        return FormatKind::Date;
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-    case 45:
-    case 46:
-    case 47:
-        return FormatKind::Time;
-    case 22:
-        return FormatKind::DateTime;
-    default:
-        break;
-    }
+    if (const FormatKind b = builtInFormat(f); b != FormatKind::Plain)
+        return b;
     for (const Format &fm : formats_)
         if (fm.index == f)
             return fm.kind;
@@ -1350,6 +1291,29 @@ bool isLegacyStream(const unsigned char *data, std::size_t size)
 }
 
 } // namespace
+
+FormatKind builtInFormat(int id)
+{
+    switch (id) {
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+        return FormatKind::Date;
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 45:
+    case 46:
+    case 47:
+        return FormatKind::Time;
+    case 22:
+        return FormatKind::DateTime;
+    default:
+        return FormatKind::Plain;
+    }
+}
 
 GuardResult checkWorkbook(const unsigned char *data, std::size_t size)
 {

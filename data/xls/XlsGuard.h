@@ -65,6 +65,52 @@ struct WorkbookFormulas {
     }
 };
 
+// Kind of a number format, as FreeXL tells it: custom format codes by their letters (any y, m, d
+// and h make a date-time; y and m, or m and d, a date; h and m, or m and s, a time), the built-in
+// formats by number (14 to 17 dates, 18 to 21 and 45 to 47 times, 22 a date-time).
+enum class FormatKind { Plain, Date, DateTime, Time };
+
+template <class Chars>
+FormatKind classifyFormat(const Chars &chars)
+{
+    int y = 0, m = 0, d = 0, h = 0, s = 0;
+    for (const auto c : chars) {
+        switch (std::uint32_t(c)) {
+        case 'Y':
+        case 'y':
+            ++y;
+            break;
+        case 'M':
+        case 'm':
+            ++m;
+            break;
+        case 'D':
+        case 'd':
+            ++d;
+            break;
+        case 'H':
+        case 'h':
+            ++h;
+            break;
+        case 'S':
+        case 's':
+            ++s;
+            break;
+        default:
+            break;
+        }
+    }
+    if (y && m && d && h)
+        return FormatKind::DateTime;
+    if ((y && m) || (m && d))
+        return FormatKind::Date;
+    if ((h && m) || (m && s))
+        return FormatKind::Time;
+    return FormatKind::Plain;
+}
+
+FormatKind builtInFormat(int id);
+
 // Checks a whole file image. A text longer than FreeXL can read (spread over more than two
 // records of the shared string table) makes it Malformed.
 GuardResult checkWorkbook(const unsigned char *data, std::size_t size);
