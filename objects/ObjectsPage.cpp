@@ -193,9 +193,14 @@ void TForm_VXMain::SetupObjects()
     Panel_DataTop->setFixedHeight(72);
     RadioGroup_GridMode = new QGroupBox(Vxres::GridModeCaption, Panel_DataTop);
     RadioGroup_GridMode->setObjectName(QStringLiteral("RadioGroup_GridMode"));
-    RadioGroup_GridMode->setGeometry(0, 0, 305, 44);
+    // The mode group spans the panel; the slider keeps its own place below it.
+    auto *pl = new QVBoxLayout(Panel_DataTop);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(RadioGroup_GridMode, 0, Qt::AlignTop);
+    RadioGroup_GridMode->setFixedHeight(44);
     auto *rl = new QHBoxLayout(RadioGroup_GridMode);
-    rl->setContentsMargins(6, 2, 6, 2);
+    rl->setContentsMargins(4, 2, 4, 2);
+    rl->setSpacing(4);
     GridModeButtons = new QButtonGroup(this);
     const QString captions[] = {Vxres::GridModeReal, Vxres::GridModeNumeric, Vxres::GridModeRanked};
     for (int i = 0; i < 3; ++i) {

@@ -139,7 +139,7 @@ TForm_VXGroup::TForm_VXGroup(QWidget *parent) : QDialog(parent)
     // Creation: no cloud, no group, empty note and name, red, not editing.
     RadioButton_NewGroup->setChecked(true);
     fillSwatch(NewGroupColor);
-    setFixedSize(360, 380);
+    setFixedSize(400, 380);
 }
 
 void TForm_VXGroup::fillSwatch(TColor color)

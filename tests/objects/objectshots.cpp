@@ -55,6 +55,28 @@ protected:
     }
 };
 
+// The window's controls, printed again whenever another page is shown.
+void printWindow(TForm_VXMain &w)
+{
+    print("ImageX", w.ImageX);
+    QTabBar *tabs = w.PageControl1->tabBar();
+    print("TabGroup", tabs, tabs->tabRect(1));
+    print("TabData", tabs, tabs->tabRect(2));
+    print("ToolBar_SelX", w.ToolBar_SelX->widgetForAction(w.AGrouping));
+    print("ToolBar_Groups", w.ToolBar_Groups->widgetForAction(w.AEditGroup));
+    print("TreeView_Groups", w.TreeView_Groups);
+    for (int i = 0; i < 3; ++i)
+        print(qPrintable(QStringLiteral("GridMode%1").arg(i)), w.GridModeButtons->button(i));
+    // Where object 0 is drawn in the frame shown.
+    if (const vx::TXCloud *c = w.cloud.get(); c && !c->FlatMode) {
+        const int slot = c->MemorizeFrames ? c->Frame : 0;
+        const QPoint at(
+            vx::RoundToInt(c->AreaWidth * 0.5) + c->AreaLeft + c->OffsetX + c->SlotX(slot)[0],
+            vx::RoundToInt(c->AreaHeight * 0.5) + c->AreaTop + c->OffsetY + c->SlotY(slot)[0]);
+        print("Object0", w.ImageX, QRect(at, QSize(1, 1)));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,6 +86,8 @@ int main(int argc, char **argv)
     app.installEventFilter(&watch);
     TForm_VXMain w;
     w.show();
+    QObject::connect(w.PageControl1, &QTabWidget::currentChanged, &w,
+                     [&w] { QTimer::singleShot(300, &w, [&w] { printWindow(w); }); });
     QTimer::singleShot(800, &w, [&w] {
         // Three clusters in six parameters, the objects named after their sample.
         const int m = 600, n = 6;
@@ -86,18 +110,7 @@ int main(int argc, char **argv)
         c->GenerateNormal();
         c->Rebuild();
         w.TakeCloud(std::move(c));
-        QTimer::singleShot(500, &w, [&w] {
-            print("ImageX", w.ImageX);
-            QTabBar *tabs = w.PageControl1->tabBar();
-            print("TabGroup", tabs, tabs->tabRect(1));
-            print("TabData", tabs, tabs->tabRect(2));
-            print("ToolBar_SelX", w.ToolBar_SelX->widgetForAction(w.AGrouping));
-            print("ToolBar_Groups", w.ToolBar_Groups->widgetForAction(w.AEditGroup));
-            print("TreeView_Groups", w.TreeView_Groups);
-            for (int i = 0; i < 3; ++i)
-                print(qPrintable(QStringLiteral("GridMode%1").arg(i)),
-                      w.GridModeButtons->button(i));
-        });
+        QTimer::singleShot(500, &w, [&w] { printWindow(w); });
     });
     return app.exec();
 }
