@@ -114,6 +114,7 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
 
 TForm_VXMain::~TForm_VXMain()
 {
+    ObjectsDestroy();
     ImportDestroy();
     qApp->removeEventFilter(this);
     if (escFilter_)

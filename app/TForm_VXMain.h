@@ -515,6 +515,10 @@ public:
     void SetupObjects();
     // The cloud is about to go: the list, the tree, the note and the grid forget it.
     void ObjectsForgetCloud();
+    // The window is being destroyed: the object controls' event hooks end first.
+    void ObjectsDestroy();
+    QObject *objectsEvents = nullptr;         // event filter of the object controls
+    QMetaObject::Connection objectsFocusWatch; // the focus leaving the box "Группы"
     // A new cloud is shown: empty list, tree and note, disabled grouping, the grid filled.
     void ObjectsShowCloud();
 

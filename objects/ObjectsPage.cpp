@@ -96,6 +96,7 @@ QToolBar *smallToolBar(QWidget *parent, const char *name, std::initializer_list<
 void TForm_VXMain::SetupObjects()
 {
     auto *events = new TObjectsEvents(this);
+    objectsEvents = events;
 
     // ---- The command "Группы по полю..." in the menu "Группы".
     AGroupsByField = new QAction(Vxres::GroupsByFieldCaption + QStringLiteral("..."), this);
@@ -158,12 +159,13 @@ void TForm_VXMain::SetupObjects()
     tl->addWidget(ToolBar_Groups);
     connect(TreeView_Groups->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { TreeView_GroupsChanging(current); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        // Only a move of the focus inside the window counts; a dialog taking it does not.
-        if (old && now && now->window() == this && GroupBox_Groups->isAncestorOf(old) &&
-            !GroupBox_Groups->isAncestorOf(now))
-            GroupBox_GroupsExit();
-    });
+    objectsFocusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            // Only a move of the focus inside the window counts; a dialog taking it does not.
+            if (old && now && now->window() == this && GroupBox_Groups->isAncestorOf(old) &&
+                !GroupBox_Groups->isAncestorOf(now))
+                GroupBox_GroupsExit();
+        });
 
     Panel_GroupBottom = new QWidget(Splitter_Groups);
     Panel_GroupBottom->setObjectName(QStringLiteral("Panel_GroupBottom"));
@@ -251,6 +253,15 @@ void TForm_VXMain::SetupObjects()
     Slider_GridChange();
 
     ImageX->installEventFilter(events);
+}
+
+void TForm_VXMain::ObjectsDestroy()
+{
+    // Focus and paint events still come while the child widgets are destroyed, after the
+    // window's own members are gone.
+    QObject::disconnect(objectsFocusWatch);
+    delete objectsEvents;
+    objectsEvents = nullptr;
 }
 
 void TForm_VXMain::ObjectsForgetCloud()
