@@ -200,6 +200,8 @@ void TForm_VXMain::SetupObjects()
     pl->setContentsMargins(0, 0, 0, 0);
     pl->addWidget(RadioGroup_GridMode, 0, Qt::AlignTop);
     RadioGroup_GridMode->setFixedHeight(44);
+    // Its width follows the panel and sets no minimum of the control panel.
+    RadioGroup_GridMode->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto *rl = new QHBoxLayout(RadioGroup_GridMode);
     rl->setContentsMargins(4, 2, 4, 2);
     rl->setSpacing(4);
