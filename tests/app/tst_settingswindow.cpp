@@ -1,6 +1,7 @@
 // The settings store as the main window uses it: read once at creation, applied to the
 // controls, written once at destruction, the four error boxes, the password protected.
 #include "support/TestUi.h"
+#include "data/ImportTestUtil.h"
 #include "project/ProjectTestUtil.h"
 
 #include "Vxres.h"
@@ -15,6 +16,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QJsonArray>
 #include <QtTest>
 #include <optional>
 
@@ -173,6 +175,42 @@ private slots:
         QCOMPARE(again.DataSourceSpec.IB_Password, QStringLiteral("masterkey"));
         QCOMPARE(again.Slider_Step->value(), 9);
         QVERIFY(!again.AShowCos->isChecked());
+    }
+
+    // Opening a project with other colours and ending the program stores the project's values.
+    void projectValuesStored()
+    {
+        const QString book = dir_.filePath(QStringLiteral("book.xls"));
+        QJsonArray rows{QJsonArray{"Name", "A", "B", "C"}};
+        for (int i = 0; i < 5; ++i)
+            rows.append(QJsonArray{QStringLiteral("o%1").arg(i), i, 5 - i, i * i});
+        QVERIFY(vxtest::writeWorkbook(book, rows));
+        const QString project = dir_.filePath(QStringLiteral("colours.vx2"));
+        QVERIFY(vxtest::writeAll(project, "SRC_MODE=0\r\nPATH=" + book.toUtf8() +
+                                              "\r\nZOOM=1\r\nCOLOR_BG=255\r\nCOLOR_DEF=65280\r\n"
+                                              "POINT_SIZE=5\r\nROTATE_STEP=-4\r\n"
+                                              "TIMER_INTERVAL=30\r\nSHOW_COS=0\r\n"));
+        vxtest::TTestUi ui;
+        {
+            vxtest::TImportWindow w;
+            ui.dialogHandler = [](QDialog *d) {
+                auto *dlg = qobject_cast<TForm_VXDataSource *>(d);
+                dlg->AExitOK->trigger();
+                return dlg->result();
+            };
+            w.form.OpenProjectAtStart(project);
+            QVERIFY(w.form.cloud);
+            QCOMPARE(w.form.cloud->BackColor, vx::TColor(255));
+        }
+        QVERIFY2(ui.messages.isEmpty(), qPrintable(errorTexts(ui).join('|')));
+        QSettings s(ini_, QSettings::IniFormat);
+        QCOMPARE(s.value(QStringLiteral("Config/Col_bg")).toInt(), 255);
+        QCOMPARE(s.value(QStringLiteral("Config/Col_def")).toInt(), 65280);
+        QCOMPARE(s.value(QStringLiteral("Config/PointSize")).toInt(), 5);
+        QCOMPARE(s.value(QStringLiteral("Config/RotateStep")).toInt(), 4);
+        QCOMPARE(s.value(QStringLiteral("Config/TimerInterval")).toInt(), 30);
+        QCOMPARE(s.value(QStringLiteral("Config/ShowCos")).toInt(), 0);
+        QCOMPARE(s.value(QStringLiteral("DataSource/SrcFileName")).toString(), book);
     }
 
     // A store that cannot be written: both write errors, the old file as it was.
