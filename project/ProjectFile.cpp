@@ -265,35 +265,34 @@ std::optional<double> ParseReal(const QString &text, const QLocale &locale)
     plain.reserve(t.size());
     int i = 0;
     const int n = int(t.size());
-    if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        plain.append(char(t[i++].unicode()));
-    int mantissaDigits = 0;
-    while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
-        plain.append(char(t[i++].unicode()));
-        ++mantissaDigits;
-    }
-    if (i < n && (t[i] == QLatin1Char('.') || t[i] == QLatin1Char(',') ||
-                  QString(t[i]) == localeSep)) {
+    auto isChar = [&](char a, char b = 0) {
+        return i < n && (t[i] == QLatin1Char(a) || (b && t[i] == QLatin1Char(b)));
+    };
+    auto takeSign = [&] {
+        if (isChar('-', '+'))
+            plain.append(char(t[i++].unicode()));
+    };
+    // Plain ASCII digits only; gives how many were taken.
+    auto takeDigits = [&] {
+        int count = 0;
+        for (; i < n && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9'); ++count)
+            plain.append(char(t[i++].unicode()));
+        return count;
+    };
+    takeSign();
+    int mantissaDigits = takeDigits();
+    if (isChar('.', ',') || (i < n && QString(t[i]) == localeSep)) {
         plain.append('.');
         ++i;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
-            plain.append(char(t[i++].unicode()));
-            ++mantissaDigits;
-        }
+        mantissaDigits += takeDigits();
     }
     if (mantissaDigits == 0)
         return std::nullopt;
-    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+    if (isChar('e', 'E')) {
         plain.append('e');
         ++i;
-        if (i < n && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-            plain.append(char(t[i++].unicode()));
-        int expDigits = 0;
-        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
-            plain.append(char(t[i++].unicode()));
-            ++expDigits;
-        }
-        if (expDigits == 0)
+        takeSign();
+        if (takeDigits() == 0)
             return std::nullopt;
     }
     if (i != n)

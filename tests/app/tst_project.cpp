@@ -32,14 +32,6 @@ using vxtest::TTestUi;
 
 namespace {
 
-QJsonArray row(std::initializer_list<QJsonValue> cells)
-{
-    QJsonArray a;
-    for (const QJsonValue &c : cells)
-        a.append(c);
-    return a;
-}
-
 // Accepts the data-source dialog as it was set up (counts its runs).
 std::function<int(QDialog *)> acceptSource(int *runs = nullptr)
 {
@@ -86,9 +78,9 @@ private slots:
         vx::installMessageRouting();
         QDir(dir_.path()).mkpath(QStringLiteral("Проекты"));
         book_ = path(QStringLiteral("Проекты/книга.xls"));
-        QJsonArray rows{row({"Name", "A", "B", "C", "D"})};
+        QJsonArray rows{QJsonArray{"Name", "A", "B", "C", "D"}};
         for (int i = 0; i < 12; ++i)
-            rows.append(row({QStringLiteral("o%1").arg(i), i, (i * 7) % 5, i * i % 11, 12 - i}));
+            rows.append(QJsonArray{QStringLiteral("o%1").arg(i), i, (i * 7) % 5, i * i % 11, 12 - i});
         QString error;
         QVERIFY2(vxtest::writeWorkbook(book_, rows, 0, 0, &error), qPrintable(error));
     }
