@@ -45,7 +45,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == w_->ImageX && event->type() == QEvent::ToolTip) {
+        if (event->type() == QEvent::ToolTip && watched == w_->ImageX) {
             auto *he = static_cast<QHelpEvent *>(event);
             const QString tip = w_->ObjectTipAt(he->pos());
             if (tip.isEmpty())
@@ -54,7 +54,7 @@ protected:
                 QToolTip::showText(he->globalPos(), tip, w_->ImageX, QRect(he->pos(), QSize(1, 1)));
             return true;
         }
-        if (watched == w_->TreeView_Groups && event->type() == QEvent::FocusIn) {
+        if (event->type() == QEvent::FocusIn && watched == w_->TreeView_Groups) {
             w_->TreeView_GroupsEnter();
             return false;
         }
