@@ -110,6 +110,7 @@ TTurnResult ExportTurn(TFrameSource &frames, const TTurnJob &job, TExportFeedbac
     bool gifOpen = false;
     int done = 0;
     bool stop = false;
+    QSize firstSize;
 
     auto fail = [&](const QString &file) {
         if (result.outcome != TurnOutcome::Failed) {
@@ -136,6 +137,11 @@ TTurnResult ExportTurn(TFrameSource &frames, const TTurnJob &job, TExportFeedbac
                     fail(job.chosenName);
                     return;
                 }
+            }
+            if (e.width != gif.Width() || e.height != gif.Height() ||
+                e.indexes.size() != std::size_t(e.width) * std::size_t(e.height)) {
+                fail(job.chosenName);
+                return;
             }
             if (!gif.AddFrame(e.indexes.data(), job.gifDelay)) {
                 fail(job.chosenName);
@@ -166,7 +172,17 @@ TTurnResult ExportTurn(TFrameSource &frames, const TTurnJob &job, TExportFeedbac
             fail(file);
             break;
         }
+        if (i == 0)
+            firstSize = picture.size();
         if (animation) {
+            // Every frame of an animation has the size of the first (the picture may be resized
+            // while the export runs).
+            if (picture.size() != firstSize)
+                picture = picture.scaled(firstSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            if (picture.isNull()) {
+                fail(file);
+                break;
+            }
             const TGifPalette *palette = &job.palette;
             inFlight.push_back({file, pool.Submit([picture, palette]() {
                                     TEncoded e;

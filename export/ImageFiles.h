@@ -54,6 +54,8 @@ public:
     bool AddFrame(const std::uint8_t *indexes, int delayCentiseconds);
     bool Close();
     int Frames() const { return frames_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
 
 private:
     void abandon();

@@ -113,6 +113,7 @@ private slots:
     void writeFailureStopsAndKeepsTheFilesBefore();
     void animationReadBack();
     void stoppedAnimationLeavesTheOldFile();
+    void pictureResizedDuringTheTurn();
     void pixelsOutsideThePaletteTakeTheNearest();
     void pngKeepsEveryColour_data();
     void pngKeepsEveryColour();
@@ -473,6 +474,52 @@ void TestExportCore::stoppedAnimationLeavesTheOldFile()
     QVERIFY(r.written.isEmpty());
     QCOMPARE(vxtest::FileBytes(chosen), QByteArray("older animation"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.gif"});
+}
+
+// Frames whose picture changes its size after the second one, as a window resized during the
+// export gives them.
+class TResizedFrames : public TFrameSource
+{
+public:
+    int frame = 0;
+    int drawn = 0;
+    int CurrentFrame() const override { return frame; }
+    void SetFrame(int k) override { frame = k; }
+    QImage Render() override
+    {
+        const QSize size = drawn++ < 2 ? QSize(60, 40) : QSize(30, 90);
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(qRgb(0, 0, 0));
+        img.setPixel(frame % size.width(), 5, qRgb(255, 255, 255));
+        return img;
+    }
+};
+
+void TestExportCore::pictureResizedDuringTheTurn()
+{
+    QTemporaryDir dir;
+    for (const ImageFormat format : {ImageFormat::Gif, ImageFormat::Png}) {
+        TResizedFrames frames;
+        TRecordingFeedback fb;
+        TTurnJob job = Job(dir.filePath("r" + FormatExtension(format)), 36, format);
+        job.palette = MakeGifPalette({}, 0x000000, 0xFFFFFF);
+        const TTurnResult r = ExportTurn(frames, job, fb);
+        QCOMPARE(int(r.outcome), int(TurnOutcome::Done));
+        if (format == ImageFormat::Gif) {
+            // One animation of the first frame's size throughout.
+            TGifRead g(r.written.first());
+            QVERIFY(g.gif);
+            QCOMPARE(g.gif->ImageCount, 36);
+            for (int k = 0; k < g.gif->ImageCount; ++k) {
+                QCOMPARE(g.gif->SavedImages[k].ImageDesc.Width, 60);
+                QCOMPARE(g.gif->SavedImages[k].ImageDesc.Height, 40);
+            }
+        } else {
+            // Files keep the size each frame was drawn at.
+            QCOMPARE(QImage(r.written.at(1)).size(), QSize(60, 40));
+            QCOMPARE(QImage(r.written.at(2)).size(), QSize(30, 90));
+        }
+    }
 }
 
 void TestExportCore::pixelsOutsideThePaletteTakeTheNearest()
