@@ -289,12 +289,20 @@ bool TXCloud::allocate()
         // Objects: values, ranks, frame slots, group, selection, colour, name.
         s.values.allocate(N * M);
         s.ranks.allocate(N * M);
-        // The 360 slots are reserved address space only (calloc) until frames are written.
-        try {
-            s.fx.allocate(FrameCount * M);
-            s.fy.allocate(FrameCount * M);
-            slots_ = FrameCount;
-        } catch (const std::bad_alloc &) {
+        // The 360 slots are reserved address space only (calloc) until frames are written, and
+        // are reserved only when they would fit; otherwise one slot, and memorising is checked
+        // again when frames are first memorised.
+        slots_ = 0;
+        if (MemoryAvailable(bytes + static_cast<std::uint64_t>(M) * FrameCount * 4)) {
+            try {
+                s.fx.allocate(FrameCount * M);
+                s.fy.allocate(FrameCount * M);
+                slots_ = FrameCount;
+            } catch (const std::bad_alloc &) {
+                slots_ = 0;
+            }
+        }
+        if (slots_ == 0) {
             s.fx.allocate(M);
             s.fy.allocate(M);
             slots_ = 1;
