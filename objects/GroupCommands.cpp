@@ -103,6 +103,7 @@ void TForm_VXMain::AGroupingExecute()
     const vx::TColor proposal = vx::objects::ProposeGroupColor(
         paletteMarks, AppConfig.Col_def, AppConfig.Col_bg, cloud->Groups, random);
     TForm_VXGroup dialog(this);
+    connect(&dialog, &TForm_VXGroup::helpRequested, this, &TForm_VXMain::ShowHelpTopic);
     dialog.Cloud = cloud.get();
     dialog.NewGroupColor = proposal;
     const TGroupResult result = dialog.Execute();
@@ -175,6 +176,7 @@ void TForm_VXMain::AEditGroupExecute()
     PauseTimer();
     const vx::TColor before = group->Color;
     TForm_VXGroup dialog(this);
+    connect(&dialog, &TForm_VXGroup::helpRequested, this, &TForm_VXMain::ShowHelpTopic);
     dialog.Cloud = cloud.get();
     dialog.Group = group;
     dialog.Editing = true;

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -320,6 +321,15 @@ void TForm_VXGroup::A_OKExecute()
 void TForm_VXGroup::ACancelExecute()
 {
     done(int(TGroupResult::Cancelled));
+}
+
+void TForm_VXGroup::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        emit helpRequested(helpContext_);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TForm_VXGroup::reject()

@@ -82,11 +82,16 @@ public:
     void A_OKExecute();
     void ACancelExecute();
 
+signals:
+    // F1: the help topic of the dialog's present mode (24 a new group, 25 adding to one).
+    void helpRequested(int topic);
+
 public slots:
     void reject() override; // Esc and the window's close button cancel
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fillSwatch(vx::TColor color);

@@ -349,10 +349,18 @@ void TestGroups::dialogModesAndColours()
     d.FormShow();
     QVERIFY(!d.PanelTop->isHidden());
     QCOMPARE(d.HelpContext(), 24);
+    // F1 asks for the help of the present mode.
+    QSignalSpy help(&d, &TForm_VXGroup::helpRequested);
+    QTest::keyClick(&d, Qt::Key_F1);
+    QCOMPARE(help.size(), 1);
+    QCOMPARE(help.at(0).at(0).toInt(), 24);
     // Switching to adding without a choice keeps swatch and note.
     d.RichEdit_Note->setPlainText(QStringLiteral("моя"));
     d.RadioButton_AddToGroup->click();
     QCOMPARE(d.HelpContext(), 25);
+    QTest::keyClick(&d, Qt::Key_F1);
+    QCOMPARE(help.size(), 2);
+    QCOMPARE(help.at(1).at(0).toInt(), 25);
     QVERIFY(d.ComboBox_Groups->isVisibleTo(&d) && !d.Edit_GrName->isVisibleTo(&d));
     QCOMPARE(d.SwatchColor(), Lime);
     QCOMPARE(d.NoteLines(), QStringList({QStringLiteral("моя")}));
