@@ -139,6 +139,7 @@ private:
     QString sheetPath_, stringsPath_, stylesPath_;
     std::vector<NumberFormatKind> xfKinds_;
     std::vector<TableBuilder::TextRef> strings_;
+    QString value_; // the <v> text of the cell being read
 };
 
 std::unique_ptr<ZipMemberDevice> XlsxReader::open(const QString &name)
@@ -313,7 +314,9 @@ bool XlsxReader::readSharedStrings()
 
 bool XlsxReader::cell(SafeXml &x, qint64 row, qint64 column, QStringView type, qint64 style)
 {
-    QString value, inlineText;
+    QString &value = value_;
+    QString inlineText;
+    value.resize(0);
     bool hasValue = false, hasInline = false, hasFormula = false;
     const int d = x.depth();
     while (x.next()) {
@@ -322,7 +325,7 @@ bool XlsxReader::cell(SafeXml &x, qint64 row, qint64 column, QStringView type, q
         if (!x.isStart())
             continue;
         if (x.name() == QLatin1String("v")) {
-            if (!x.readText(&value))
+            if (!x.readTextInto(&value))
                 return failFrom(x);
             hasValue = true;
         } else if (x.name() == QLatin1String("is")) {
@@ -417,7 +420,8 @@ bool XlsxReader::readSheet()
             qint64 style = -1;
             if (!parseIndex(attribute(a, QLatin1String("s")), &style))
                 style = -1;
-            const QString type = attribute(a, QLatin1String("t")).toString();
+            // A view into the copied attributes, which outlive the cell.
+            const QStringView type = attribute(a, QLatin1String("t"));
             if (!cell(x, r, c, type, style))
                 return false;
             row = r;

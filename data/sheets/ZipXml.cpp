@@ -242,6 +242,25 @@ bool SafeXml::readText(QString *text)
     return true;
 }
 
+bool SafeXml::readTextInto(QString *buffer)
+{
+    buffer->resize(0);
+    const int d = depth_;
+    while (next()) {
+        if (xml_.isCharacters()) {
+            buffer->append(xml_.text());
+        } else if (isEnd()) {
+            if (depth_ < d)
+                return true;
+        } else if (isStart()) {
+            fail(ReadError::Malformed, "element inside a text");
+            done_ = true;
+            return false;
+        }
+    }
+    return false;
+}
+
 QStringView attribute(const QXmlStreamAttributes &attrs, QLatin1String localName)
 {
     for (const QXmlStreamAttribute &a : attrs)

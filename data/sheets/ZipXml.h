@@ -98,6 +98,8 @@ public:
     bool skipElement();
     // The text of the element just started, which may hold no child elements.
     bool readText(QString *text);
+    // The same into a buffer that keeps its room from one call to the next.
+    bool readTextInto(QString *buffer);
     ReadError error() const { return error_; }
     const char *detail() const { return detail_; }
     void fail(ReadError e, const char *detail)
