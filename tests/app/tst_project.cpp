@@ -325,7 +325,7 @@ private slots:
                                "interval",        "AShowXScroll",      "zoom",
                                "leading axes",    "direction",         "AGenerateNormal",
                                "AShowCos",        "AShowAxis",         "AShowAngleButtons",
-                               "ASetDataSource",  "AUseSquareFrames"};
+                               "ASetDataSource",  "AUseSquareFrames",  "AZoomFit"};
         for (int i = 0; i < int(std::size(names)); ++i)
             QTest::newRow(names[i]) << i;
     }
@@ -366,6 +366,13 @@ private slots:
                 f.AUseBMPFrames->trigger();
                 f.ASaveProj->setEnabled(false);
                 f.AUseSquareFrames->trigger();
+            },
+            [&] {
+                f.SetZoomControls(3); // 30%: the fit is another zoom
+                f.AApplyChangeZoom->trigger();
+                f.ASaveProj->setEnabled(false);
+                f.AZoomFit->trigger();
+                QVERIFY(f.cloud->Zoom > 0.35f);
             },
         };
         f.ASaveProj->setEnabled(false);
