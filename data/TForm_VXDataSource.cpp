@@ -317,8 +317,12 @@ void TForm_VXDataSource::ConnectChangeHandlers()
     connect(AUnselAllFields, &QAction::triggered, this,
             &TForm_VXDataSource::AUnselAllFieldsExecute);
     connect(BitBtn_Cancel, &QToolButton::clicked, this, &QDialog::reject);
-    connect(SourceButtons, &QButtonGroup::idClicked, this,
-            [this](int) { RadioGroup_SourceClick(); });
+    connect(SourceButtons, &QButtonGroup::idClicked, this, [this](int) {
+        RadioGroup_SourceClick();
+        SourceChanged();
+    });
+    // A file name the user has finished typing (focus leaves, or Return) is a new source.
+    connect(Edit_FileName, &QLineEdit::editingFinished, this, [this] { SourceChanged(); });
 
     for (QLineEdit *e : {Edit_FileName, Edit_User, Edit_Password, Edit_Role})
         connect(e, &QLineEdit::textChanged, this, [this] { InputChanged(); });
@@ -668,6 +672,29 @@ void TForm_VXDataSource::AConnectExecute()
     Connected(name);
 }
 
+void TForm_VXDataSource::SourceChanged()
+{
+    // Only a change the user made, while something is left to connect.
+    if (Silent || !AConnect->isEnabled() || !links_.fieldKinds)
+        return;
+    // The lists belong to the previous source: the new one is listed at once, quietly (its
+    // messages come when the user enters the field lists or confirms), and when it cannot be
+    // listed the old lists go, so that OK cannot take the previous source's choice.
+    Silent = true;
+    SilentMessages.clear();
+    {
+        TSilentSources quiet(links_.dm, links_.xlsServer, SilentMessages);
+        AConnectExecute();
+    }
+    Silent = false;
+    if (!AConnect->isEnabled())
+        return;
+    TListing listing(listing_);
+    nameBox_->Clear();
+    checkList_->Clear();
+    links_.fieldKinds->clear();
+}
+
 void TForm_VXDataSource::PanelFieldsEnter()
 {
     if (AConnect->isEnabled())
@@ -718,8 +745,11 @@ void TForm_VXDataSource::ASetSqlExecute()
     });
     sqlDialog.Setup(SqlText, tables);
     if (vx::ui().runDialog(&sqlDialog) == QDialog::Accepted) {
+        const bool changed = !SameSql(sqlDialog.SqlText(), SqlText);
         SqlText = sqlDialog.SqlText();
         AConnect->setEnabled(true);
+        if (changed)
+            SourceChanged();
     }
 }
 

@@ -156,6 +156,9 @@ public:
     void ComboBox_FieldsChange();
     void CheckListBox_FieldsClickCheck();
     void PanelFieldsEnter();
+    // The user changed the source (its type, the file name, the SQL text): the field lists are
+    // listed anew from it, quietly, or emptied when that fails.
+    void SourceChanged();
     // Whether a focus move is the user's (a click, Tab, Backtab, a shortcut): only such a move
     // into the field lists enters them.
     static bool IsUserFocusReason(Qt::FocusReason reason);

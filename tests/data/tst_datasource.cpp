@@ -93,6 +93,7 @@ private slots:
     void emptySqlOpensTheSqlDialog();
     void sqlDialogGetsSortedTablesAndSetsTheText();
     void sameSqlKeepsTheListsAndMarks();
+    void staleListsFollowTheSource();
     void newPasswordReconnectsWhenEnteringTheFields();
     void okWithTwoFieldsKeepsTheDialogOpen();
     void okRefusedWhenTheSourceCannotBeOpened();
@@ -490,10 +491,48 @@ void TestDataSource::sqlDialogGetsSortedTablesAndSetsTheText()
     QCOMPARE(tables, (QStringList{"alpha", "Beta", "ZETA"}));
     QCOMPARE(form().tableNames, tables);
     QCOMPARE(d->SqlText, QStringLiteral("select NAME, A, B, C\r\nfrom ZETA"));
-    QVERIFY(d->AConnect->isEnabled());
-    d->AConnectExecute();
+    // The lists follow the new text at once, without an entry of the field lists.
     QCOMPARE(items(d->ComboBox_Fields), (QStringList{"NAME", "A", "B", "C"}));
+    QVERIFY(!d->AConnect->isEnabled());
     QVERIFY(d->AExitOK->isEnabled());
+}
+
+void TestDataSource::staleListsFollowTheSource()
+{
+    // A changed SQL text: the lists show the new query's fields before any entry.
+    auto d = dialogFor(databaseSpec(db1_, "select NAME, A, B, C from ZETA"));
+    QCOMPARE(items(d->ComboBox_Fields), (QStringList{"NAME", "A", "B", "C"}));
+    ui_->dialogHandler = [&](QDialog *dlg) {
+        auto *sql = qobject_cast<TForm_VXSetSql *>(dlg);
+        if (!sql)
+            return int(QDialog::Rejected);
+        sql->RichEdit_SQL->setPlainText("select C, NAME from ZETA");
+        sql->AExitOK->trigger();
+        return sql->result();
+    };
+    d->ASetSqlExecute();
+    QCOMPARE(items(d->ComboBox_Fields), (QStringList{"C", "NAME"}));
+    QCOMPARE(form().fieldKinds.size(), 2);
+    QVERIFY(ui_->messages.isEmpty());
+
+    // Another workbook typed in: its header at once.
+    auto s = dialogFor(sheetSpec(book_));
+    QCOMPARE(items(s->ComboBox_Fields), (QStringList{"Name", "A", "B", "C", "D"}));
+    s->Edit_FileName->setText(gaps_);
+    emit s->Edit_FileName->editingFinished();
+    QCOMPARE(items(s->CheckListBox_Fields), (QStringList{"P0", "P2", "P3"}));
+    QCOMPARE(s->ConnectedFile, gaps_);
+
+    // A source that cannot be listed (a workbook as a database): the old lists go, and OK does
+    // not load the previous source's choice.
+    s->RadioButton_InterBase->click();
+    QVERIFY(s->CheckListBox_Fields->count() == 0);
+    QVERIFY(s->ComboBox_Fields->count() == 0);
+    QVERIFY(form().fieldKinds.isEmpty());
+    QVERIFY(ui_->messages.isEmpty()); // quietly: the reason comes at the entry or at OK
+    s->AExitOKExecute();
+    QVERIFY(s->result() != QDialog::Accepted);
+    QVERIFY(!ui_->messages.isEmpty());
 }
 
 void TestDataSource::sameSqlKeepsTheListsAndMarks()

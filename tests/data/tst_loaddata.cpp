@@ -9,6 +9,7 @@
 #include "data/TForm_VXDataSource.h"
 #include "engine/XCloud.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -102,6 +103,7 @@ private slots:
     void databaseProgressAndCounter();
 
     void refreshAfterTheSheetChangedOnDisk();
+    void failedLoadLeavesNoState();
     void refreshAfterTheTableChanged();
     void refreshKeepsAxesWhenTheyFit();
     void refreshWithoutSourceOpensTheDialog();
@@ -698,6 +700,42 @@ void TestLoadData::refreshAfterTheSheetChangedOnDisk()
     QCOMPARE(values(*f.cloud, 0), (QList<float>{10, 40, 70}));
     QCOMPARE(names(*f.cloud), (QStringList{"x", "y", "z"}));
     QVERIFY(ui_->messages.isEmpty());
+}
+
+void TestLoadData::failedLoadLeavesNoState()
+{
+    makeWorkbook("gone.xls", table({row({"N", "A", "B", "C"}), row({"x", 1, 2, 3})}));
+    makeWorkbook("next.xls",
+                 table({row({"N", "A", "B", "C"}), row({"p", 7, 8, 9}), row({"q", 1, 1, 1})}));
+    TForm_VXMain &f = w_->form;
+    QVERIFY(loadThroughDialog(*w_, *ui_, sheetSpec(path("gone.xls"))));
+    QVERIFY(QFile::remove(path("gone.xls")));
+    ui_->clear();
+    // The reload fails on the missing file and opens the data-source dialog; there the user
+    // gives another workbook, enters the field lists and confirms: it loads at the first try.
+    int dialogs = 0;
+    ui_->dialogHandler = [&](QDialog *dlg) {
+        auto *d = qobject_cast<TForm_VXDataSource *>(dlg);
+        if (!d)
+            return int(QDialog::Rejected);
+        ++dialogs;
+        ui_->clear();
+        d->Edit_FileName->setText(path("next.xls"));
+        d->CheckListBox_Fields->setFocus(Qt::TabFocusReason);
+        d->PanelFieldsEnter();
+        d->AExitOK->trigger();
+        return d->result();
+    };
+    f.ARefresh->trigger();
+    ui_->dialogHandler = nullptr;
+    QCOMPARE(dialogs, 1);
+    QStringList texts;
+    for (const Shown &m : ui_->messages)
+        texts << m.text;
+    QVERIFY2(!texts.contains(Vxres::CouldNotConnectToSrc), qPrintable(texts.join(" | ")));
+    QVERIFY(f.cloud);
+    QCOMPARE(f.cloud->PointCount, 2);
+    QCOMPARE(names(*f.cloud), (QStringList{"p", "q"}));
 }
 
 void TestLoadData::refreshAfterTheTableChanged()
