@@ -618,6 +618,8 @@ QStringList cloudText(vx::TXCloud &c)
 
 struct TImported {
     QStringList cloud, failures, messages;
+    QList<int> kinds;   // the parameters' field kinds
+    QList<bool> ranked; // per parameter: ranked, and whether its ranking can be switched
 };
 
 TImported importFile(const QString &path)
@@ -634,8 +636,13 @@ TImported importFile(const QString &path)
     TImported out;
     for (const vx::TMessage &m : r.messages)
         out.messages << m.text;
-    if (r.ok())
+    if (r.ok()) {
         out.cloud = cloudText(*r.cloud);
+        for (int j = 0; j < r.cloud->ParamCount; ++j)
+            out.ranked << bool(r.cloud->GetRanked(j)) << bool(r.rankable[size_t(j)]);
+    }
+    for (vx::TFieldKind k : r.paramKinds)
+        out.kinds << vx::fieldKindCode(k);
     out.failures = host.failures;
     return out;
 }
@@ -666,7 +673,10 @@ void TestSheets::sameWorkbookImportsAlike()
     QVERIFY(want.messages.isEmpty());
     QCOMPARE(want.cloud.size(), 1 + 6); // the titles, six objects
     QCOMPARE(want.failures.size(), 10); // five dates and five texts
+    QCOMPARE(want.kinds, (QList<int>{0, 0, 0, 0, 0})); // sheet columns are short integers
     QCOMPARE(got.messages, want.messages);
+    QCOMPARE(got.kinds, want.kinds);
+    QCOMPARE(got.ranked, want.ranked);
     QCOMPARE(got.cloud, want.cloud);
     QCOMPARE(got.failures, want.failures);
 }
