@@ -248,6 +248,7 @@ void TXLSServer::releaseWorkbook()
     Sheet = 0;
     Cells = TCells();
     Formulas.sheets.clear();
+    Dates = xls::WorkbookDates();
 }
 
 bool TXLSServer::StartApp()
@@ -299,7 +300,7 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
             if (bytes.size() > qsizetype(xls::kMaxWorkbookBytes))
                 bytes.clear(); // grew while being read: the check refuses it
             const xls::GuardResult check = xls::prepareWorkbook(
-                reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()), &Formulas);
+                reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()), &Formulas, &Dates);
             if (check.ok()) {
                 const void *handle = nullptr;
                 const int rc = openImage(bytes, &handle);
@@ -314,8 +315,10 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
                     freexl_close(handle);
                 }
             }
-            if (!ok)
+            if (!ok) {
                 Formulas.sheets.clear();
+                Dates = xls::WorkbookDates();
+            }
         }
     } catch (...) {
         ok = false;
@@ -576,9 +579,11 @@ TXLSValue TXLSServer::ReadCell(int row, int column)
             case FREEXL_CELL_NULL:
                 return formulaValue(row, column);
             case FREEXL_CELL_INT:
-                return TXLSValue::integer(v.value.int_value);
+                return numberValue(row, column, double(v.value.int_value),
+                                   TXLSValue::integer(v.value.int_value));
             case FREEXL_CELL_DOUBLE:
-                return TXLSValue::real(v.value.double_value);
+                return numberValue(row, column, v.value.double_value,
+                                   TXLSValue::real(v.value.double_value));
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
                 if (v.value.text_value)
@@ -597,6 +602,17 @@ TXLSValue TXLSServer::ReadCell(int row, int column)
     }
     stop(Xlsres::ExcelReadCellError);
     return TXLSValue::integer(-1);
+}
+
+TXLSValue TXLSServer::numberValue(int row, int column, double value, TXLSValue plain) const
+{
+    const xls::WorkbookDates::Kind kind =
+        Dates.kind(std::size_t(Sheet - 1), unsigned(row - 1), unsigned(column - 1));
+    if (kind == xls::WorkbookDates::Kind::None)
+        return plain;
+    const std::string text =
+        xls::dateText(value, kind == xls::WorkbookDates::Kind::DateTime, Dates.mode1904);
+    return TXLSValue::dateTime(QString::fromLatin1(text.data(), qsizetype(text.size())));
 }
 
 TXLSValue TXLSServer::formulaValue(int row, int column) const

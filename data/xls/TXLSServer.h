@@ -120,6 +120,10 @@ private:
     int Sheet = 0; // 1-based number of the open sheet, 0 when none
     // Saved results of the open workbook's formula cells (FreeXL reads them as empty).
     xls::WorkbookFormulas Formulas;
+    // Date cells of the open workbook, which FreeXL reads as numbers (the check took their format
+    // off); their text is written here.
+    xls::WorkbookDates Dates;
+    TXLSValue numberValue(int row, int column, double value, TXLSValue plain) const;
     struct TCells {
         unsigned rows = 0; // stored area of the sheet as FreeXL reads it, from A1
         unsigned columns = 0;

@@ -76,6 +76,8 @@ struct SheetInfo {
     std::uint32_t rows = 0;    // declared by DIMENSION, or grown from undeclared cells
     std::uint32_t columns = 0;
     bool undeclaredCells = false; // cells met before any DIMENSION
+    std::uint64_t allocated = 0;  // cells of the array FreeXL holds for it
+    std::vector<std::uint64_t> ownsText; // bit per cell: FreeXL holds a text it allocated
 };
 
 // Where the bytes of a stream copy lie in the file image: chunk k of `chunk` bytes starts at
@@ -94,8 +96,8 @@ class BiffWalker
 {
 public:
     BiffWalker(unsigned char *stream, std::size_t size, bool miniStream, StreamMap *map,
-               WorkbookFormulas *formulas)
-        : s_(stream), n_(size), mini_(miniStream), map_(map), formulas_(formulas)
+               WorkbookFormulas *formulas, WorkbookDates *dates)
+        : s_(stream), n_(size), mini_(miniStream), map_(map), formulas_(formulas), dates_(dates)
     {
     }
 
@@ -112,7 +114,8 @@ private:
     // Turns the start of the record payload at `at` into the header of a string of `chars`
     // single-byte characters, counted as one more shared string.
     void junkString(std::uint64_t at, std::uint32_t chars);
-    GuardResult cell(std::uint16_t row, std::uint16_t col, bool *skip);
+    // A cell record; ownsText: FreeXL allocates a text for the value (a LABEL, a date or time).
+    GuardResult cell(std::uint16_t row, std::uint16_t col, bool ownsText);
     // Cached results of formula cells: the FORMULA record, and the STRING record (with its
     // CONTINUE records) that holds a text result.
     GuardResult formula(const unsigned char *d, std::uint32_t size);
@@ -121,7 +124,9 @@ private:
     void appendBytes(const unsigned char *d, std::uint64_t chars, bool utf16);
     void finishString();
     void dropPendingString();
-    GuardResult numeric(std::uint16_t xf, bool isInteger, std::int64_t intValue, double value);
+    // A numeric cell whose XF index lies at stream offset xfPos.
+    GuardResult numeric(std::uint16_t row, std::uint16_t col, std::uint64_t xfPos, bool isInteger,
+                        std::int64_t intValue, double value);
     FormatKind xfKind(std::uint16_t xf) const;
     // Unicode string header (flags and optional fields) at d[p]; advances p.
     static bool unicodeHeader(const unsigned char *d, std::uint32_t size, std::uint64_t &p,
@@ -133,6 +138,9 @@ private:
     StreamMap *map_; // null: check only
     std::uint64_t patches_ = 0;
     WorkbookFormulas *formulas_; // null: results are not kept
+    WorkbookDates *dates_;       // null (or no repair): date cells are left to FreeXL
+    std::uint64_t dateCells_ = 0;
+    int undeclaredSheets_ = 0; // sheets with cells before any DIMENSION
     std::uint64_t formulaCells_ = 0;
     std::uint16_t codePage_ = 1252;
     // A text result whose STRING record is still to come, or whose characters continue.
@@ -254,6 +262,8 @@ GuardResult BiffWalker::run()
 
     // FreeXL sizes every sheet without DIMENSION from its cells, then allocates the cells of the
     // sheet active at the end of the stream (not of that sheet): only that one may hold cells.
+    // The array that sheet held before is lost, with its cells (on a 65536 x 255 sheet, 255 MB
+    // at every open): a sheet without DIMENSION is accepted only while that array is empty.
     for (std::size_t i = 0; i < sheets_.size(); ++i) {
         SheetInfo &sh = sheets_[i];
         if (sh.hasDimension)
@@ -262,15 +272,25 @@ GuardResult BiffWalker::run()
             return fail(GuardVerdict::Malformed, "sheet without dimensions");
         if (sh.undeclaredCells && int(i) != active_)
             return fail(GuardVerdict::Malformed, "cells of a sheet without dimensions");
+        SheetInfo &a = sheets_[std::size_t(active_)];
+        if (a.allocated > 0)
+            return fail(GuardVerdict::Malformed,
+                        "sheet without dimensions beside the cells of another sheet");
         sh.rows += 1;
         sh.columns += 1;
         if (sh.rows > kMaxSheetRows || sh.columns > kMaxSheetColumns)
             return fail(GuardVerdict::TooComplex, "sheet too large");
-        const SheetInfo &a = sheets_[std::size_t(active_)];
-        cells_ += std::uint64_t(a.rows) * a.columns + 1;
+        a.allocated = std::uint64_t(a.rows) * a.columns;
+        cells_ += a.allocated + 1;
         if (cells_ > kMaxWorkbookCells)
             return fail(GuardVerdict::TooComplex, "too many cells");
         sh.hasDimension = true;
+    }
+    if (dates_ && map_) {
+        dates_->sheets.resize(sheets_.size());
+        for (auto &cells : dates_->sheets)
+            std::stable_sort(cells.begin(), cells.end(),
+                             [](std::uint64_t x, std::uint64_t y) { return (x >> 8) < (y >> 8); });
     }
     return GuardResult{GuardVerdict::Ok, ""};
 }
@@ -288,14 +308,16 @@ FormatKind BiffWalker::xfKind(std::uint16_t xf) const
     return FormatKind::Plain;
 }
 
-GuardResult BiffWalker::cell(std::uint16_t row, std::uint16_t col, bool *skip)
+GuardResult BiffWalker::cell(std::uint16_t row, std::uint16_t col, bool ownsText)
 {
-    *skip = false;
     if (active_ < 0)
         return fail(GuardVerdict::Malformed, "cell outside a sheet");
     SheetInfo &sh = sheets_[std::size_t(active_)];
+    std::uint32_t width = sh.columns;
     if (!sh.hasDimension) {
         // FreeXL grows the sheet to this cell and keeps the value for a second pass.
+        if (!sh.undeclaredCells && ++undeclaredSheets_ > 1)
+            return fail(GuardVerdict::Malformed, "cells of a sheet without dimensions");
         sh.undeclaredCells = true;
         if (row > sh.rows)
             sh.rows = row;
@@ -303,16 +325,36 @@ GuardResult BiffWalker::cell(std::uint16_t row, std::uint16_t col, bool *skip)
             sh.columns = col;
         if (sh.rows >= kMaxSheetRows || sh.columns >= kMaxSheetColumns)
             return fail(GuardVerdict::TooComplex, "sheet too large");
+        width = kMaxSheetColumns;
+    } else if (row >= sh.rows || col >= sh.columns) {
+        // FreeXL fails the open there, and loses the text of a LABEL record.
+        return fail(GuardVerdict::Malformed, "cell outside the sheet's dimensions");
     }
+    // A cell written again loses the text FreeXL allocated for it before (a text or a date).
+    const std::uint64_t bit = std::uint64_t(row) * width + col;
+    if (sh.ownsText.empty()) {
+        if (!ownsText)
+            return GuardResult{GuardVerdict::Ok, ""};
+        const std::uint64_t height = sh.hasDimension ? sh.rows : kMaxSheetRows;
+        sh.ownsText.assign(std::size_t((height * width + 63) / 64), 0);
+    }
+    std::uint64_t &word = sh.ownsText[std::size_t(bit / 64)];
+    const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+    if (word & mask)
+        return fail(GuardVerdict::Malformed, "text cell written twice");
+    if (ownsText)
+        word |= mask;
     return GuardResult{GuardVerdict::Ok, ""};
 }
 
-GuardResult BiffWalker::numeric(std::uint16_t xf, bool isInteger, std::int64_t intValue,
-                                double value)
+GuardResult BiffWalker::numeric(std::uint16_t row, std::uint16_t col, std::uint64_t xfPos,
+                                bool isInteger, std::int64_t intValue, double value)
 {
-    const FormatKind k = xfKind(xf);
+    const FormatKind k = xfKind(u16(s_ + xfPos));
+    if (k == FormatKind::Time)
+        return cell(row, col, true);
     if (k != FormatKind::Date && k != FormatKind::DateTime)
-        return GuardResult{GuardVerdict::Ok, ""};
+        return cell(row, col, false);
     std::int64_t days = intValue;
     if (!isInteger) {
         // FreeXL converts the value to a C int; keep to values that conversion defines.
@@ -322,11 +364,23 @@ GuardResult BiffWalker::numeric(std::uint16_t xf, bool isInteger, std::int64_t i
     }
     if (days > kMaxDateSerial)
         return fail(GuardVerdict::TooComplex, "date beyond 9999-12-31");
+    if (dates_ && map_ && active_ >= 0 && dateCells_ < kMaxDateCells) {
+        // An XF index beyond FreeXL's table reads as a plain number; the reader writes the date.
+        ++dateCells_;
+        put16(xfPos, 0xFFFF);
+        if (dates_->sheets.size() <= std::size_t(active_))
+            dates_->sheets.resize(std::size_t(active_) + 1);
+        const auto kind = k == FormatKind::Date ? WorkbookDates::Kind::Date
+                                                : WorkbookDates::Kind::DateTime;
+        dates_->sheets[std::size_t(active_)].push_back(
+            (std::uint64_t(WorkbookFormulas::key(row, col)) << 8) | std::uint64_t(kind));
+        return cell(row, col, false);
+    }
     if (days > 0)
         dateSteps_ += std::uint64_t(days);
     if (dateSteps_ > kMaxDateSteps)
         return fail(GuardVerdict::TooComplex, "too many date cells");
-    return GuardResult{GuardVerdict::Ok, ""};
+    return cell(row, col, true);
 }
 
 GuardResult BiffWalker::formula(const unsigned char *d, std::uint32_t size)
@@ -707,6 +761,10 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
         SheetInfo &sh = sheets_[std::size_t(active_)];
         if (sh.undeclaredCells)
             return fail(GuardVerdict::Malformed, "DIMENSION after cells");
+        // FreeXL allocates the cells anew at every DIMENSION and loses the array it had.
+        if (sh.allocated > 0)
+            return fail(GuardVerdict::Malformed, "second DIMENSION of a sheet");
+        sh.allocated = std::uint64_t(rows) * cols;
         sh.hasDimension = true;
         sh.rows = rows;
         sh.columns = cols;
@@ -758,17 +816,12 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
     case RecNumber: {
         if (size < 14)
             return fail(GuardVerdict::Malformed, "short NUMBER");
-        bool skip;
-        GuardResult r = cell(u16(d), u16(d + 2), &skip);
-        if (!r.ok())
-            return r;
-        return numeric(u16(d + 4), false, 0, f64(d + 6));
+        return numeric(u16(d), u16(d + 2), std::uint64_t(d - s_) + 4, false, 0, f64(d + 6));
     }
     case RecBoolErr: {
         if (size < 8)
             return fail(GuardVerdict::Malformed, "short BOOLERR");
-        bool skip;
-        return cell(u16(d), u16(d + 2), &skip);
+        return cell(u16(d), u16(d + 2), false);
     }
     case RecRk:
     case RecMulRk: {
@@ -780,11 +833,6 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
         const std::uint32_t step = 6;
         const bool single = type == RecRk;
         while (single ? off == 4 : (off + step) < size) {
-            bool skip;
-            GuardResult r = cell(row, col, &skip);
-            if (!r.ok())
-                return r;
-            const std::uint16_t xf = u16(d + off);
             const std::uint32_t rk = u32(d + off + 2);
             const bool isInt = (rk & 0x02) && !(rk & 0x01);
             std::int64_t iv = 0;
@@ -799,7 +847,7 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
                 if (rk & 0x01)
                     dv /= 100.0;
             }
-            r = numeric(xf, isInt, iv, dv);
+            GuardResult r = numeric(row, col, std::uint64_t(d - s_) + off, isInt, iv, dv);
             if (!r.ok())
                 return r;
             off += step;
@@ -812,8 +860,7 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
     case RecLabel: {
         if (size < 8)
             return fail(GuardVerdict::Malformed, "short LABEL");
-        bool skip;
-        GuardResult r = cell(u16(d), u16(d + 2), &skip);
+        GuardResult r = cell(u16(d), u16(d + 2), true);
         if (!r.ok())
             return r;
         const std::uint64_t len = u16(d + 6);
@@ -843,10 +890,12 @@ GuardResult BiffWalker::record(std::uint16_t type, std::uint32_t base, const uns
             if (moved != index)
                 put32(base + 4 + 6, std::uint32_t(moved));
         }
-        bool skip;
-        return cell(u16(d), u16(d + 2), &skip);
+        return cell(u16(d), u16(d + 2), false);
     }
     case RecDateMode:
+        if (dates_ && size >= 2)
+            dates_->mode1904 = u16(d) != 0;
+        return ok;
     default:
         return ok;
     }
@@ -858,8 +907,8 @@ class CompoundFile
 public:
     // With repair, texts too long for FreeXL are shortened in the image (see BiffWalker).
     CompoundFile(unsigned char *data, std::size_t size, bool repair,
-                 WorkbookFormulas *formulas = nullptr)
-        : f_(data), n_(size), repair_(repair), formulas_(formulas)
+                 WorkbookFormulas *formulas = nullptr, WorkbookDates *dates = nullptr)
+        : f_(data), n_(size), repair_(repair), formulas_(formulas), dates_(dates)
     {
     }
     GuardResult run();
@@ -877,6 +926,7 @@ private:
     std::size_t n_;
     bool repair_;
     WorkbookFormulas *formulas_;
+    WorkbookDates *dates_;
     std::uint64_t patches_ = 0;
     std::uint32_t sectorSize_ = 512;
     std::uint32_t sectorCount_ = 0; // whole sectors after the header
@@ -1075,7 +1125,8 @@ GuardResult CompoundFile::run()
             s = next;
         }
     }
-    BiffWalker walker(stream.data(), bookSize, mini, repair_ ? &map : nullptr, formulas_);
+    BiffWalker walker(stream.data(), bookSize, mini, repair_ ? &map : nullptr, formulas_,
+                      dates_);
     const GuardResult r = walker.run();
     patches_ = walker.patches();
     return r;
@@ -1326,26 +1377,109 @@ GuardResult checkWorkbook(const unsigned char *data, std::size_t size)
     return cf.run();
 }
 
-GuardResult prepareWorkbook(unsigned char *data, std::size_t size, WorkbookFormulas *formulas)
+GuardResult prepareWorkbook(unsigned char *data, std::size_t size, WorkbookFormulas *formulas,
+                            WorkbookDates *dates)
 {
-    if (formulas)
-        formulas->sheets.clear();
+    const auto forget = [&] {
+        if (formulas)
+            formulas->sheets.clear();
+        if (dates)
+            *dates = WorkbookDates();
+    };
+    forget();
     if (!data)
         return fail(GuardVerdict::TooSmall, "no data");
     if (isLegacyStream(data, size))
         return checkLegacyStream(data, size); // nothing to repair, no formula results kept
-    CompoundFile cf(data, size, true, formulas);
+    CompoundFile cf(data, size, true, formulas, dates);
     const GuardResult r = cf.run();
-    if (!r.ok() && formulas)
-        formulas->sheets.clear();
+    if (!r.ok())
+        forget();
     if (!r.ok() || cf.patches() == 0)
         return r;
     // The repaired image is handed to FreeXL only when it passes the check as it now is.
     CompoundFile again(data, size, false);
     const GuardResult checked = again.run();
-    if (!checked.ok() && formulas)
-        formulas->sheets.clear();
+    if (!checked.ok())
+        forget();
     return checked;
+}
+
+WorkbookDates::Kind WorkbookDates::kind(std::size_t sheet, std::uint32_t row,
+                                        std::uint32_t column) const
+{
+    if (sheet >= sheets.size())
+        return Kind::None;
+    const auto &cells = sheets[sheet];
+    const std::uint64_t key = std::uint64_t(WorkbookFormulas::key(row, column));
+    // The last record of a cell is the one FreeXL keeps.
+    auto it = std::upper_bound(cells.begin(), cells.end(), key,
+                               [](std::uint64_t k, std::uint64_t e) { return k < (e >> 8); });
+    if (it == cells.begin() || (*(it - 1) >> 8) != key)
+        return Kind::None;
+    return Kind(*(it - 1) & 0xFF);
+}
+
+namespace {
+
+// Days since 1970-01-01 of a Gregorian date, and back (H. Hinnant's algorithms).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + std::int64_t(doe) - 719468;
+}
+
+void civilFromDays(std::int64_t z, int &y, int &m, int &d)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(std::int64_t(yoe) + era * 400 + (m <= 2));
+}
+
+} // namespace
+
+std::string dateText(double serial, bool dateTime, bool mode1904)
+{
+    if (!std::isfinite(serial))
+        serial = 0;
+    serial = std::clamp(serial, -1e7, 1e7);
+    std::int64_t day = std::int64_t(std::floor(serial));
+    std::int64_t seconds = 0;
+    if (dateTime) {
+        seconds = std::llround((serial - double(day)) * 86400.0);
+        if (seconds >= 86400) {
+            ++day;
+            seconds -= 86400;
+        }
+    }
+    int y, m, d;
+    if (mode1904) {
+        civilFromDays(daysFromCivil(1904, 1, 1) + std::max<std::int64_t>(day, 1), y, m, d);
+    } else if (day < 60) {
+        // Up to Excel's 1900-02-29 FreeXL and Excel count from 1900-01-01 as day 1.
+        civilFromDays(daysFromCivil(1900, 1, 1) + std::max<std::int64_t>(day, 1) - 1, y, m, d);
+    } else if (day == 60) {
+        y = 1900, m = 2, d = 29;
+    } else {
+        civilFromDays(daysFromCivil(1899, 12, 31) + day - 1, y, m, d);
+    }
+    char buf[48];
+    if (dateTime)
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d,
+                      int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+    else
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
 }
 
 } // namespace vx::xls

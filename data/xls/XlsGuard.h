@@ -26,8 +26,12 @@ inline constexpr std::uint64_t kMaxWorkbookCells =
 inline constexpr std::uint32_t kMaxSheets = 1024;
 // FreeXL turns a date serial number into a calendar date one day at a time. The largest date Excel
 // knows is 9999-12-31 (serial 2958465); the total number of day steps of a workbook is bounded too.
+// prepareWorkbook takes the date format off date cells, so that FreeXL reads them as numbers and
+// never runs that loop; the steps of the date cells FreeXL would still convert (checkWorkbook, or
+// beyond kMaxDateCells) are bounded to a fraction of a second.
 inline constexpr std::int64_t kMaxDateSerial = 2958465;
-inline constexpr std::uint64_t kMaxDateSteps = 4'000'000'000ull;
+inline constexpr std::uint64_t kMaxDateSteps = 200'000'000ull;
+inline constexpr std::uint64_t kMaxDateCells = kMaxWorkbookCells / 8;
 
 enum class GuardVerdict {
     Ok,
@@ -111,14 +115,33 @@ FormatKind classifyFormat(const Chars &chars)
 
 FormatKind builtInFormat(int id);
 
+// Cells of date and date-time formats whose format prepareWorkbook took off (FreeXL then reads
+// their serial numbers as plain numbers): per sheet, in the order of the workbook's sheet list.
+struct WorkbookDates {
+    enum class Kind : std::uint8_t { None = 0, Date = 1, DateTime = 2 };
+    bool mode1904 = false; // the workbook counts days from 1904-01-01 (DATEMODE)
+    // Sorted entries (row * 65536 + column) << 8 | kind, rows and columns from 0.
+    std::vector<std::vector<std::uint64_t>> sheets;
+    Kind kind(std::size_t sheet, std::uint32_t row, std::uint32_t column) const;
+};
+
+// The text of a date ("2024-02-29") or date-time ("2024-02-29 13:45:10") cell holding the serial
+// number `serial`, as FreeXL writes it: days counted from 1900-01-01 (serial 1, with Excel's
+// 1900-02-29 as serial 60) or, in 1904 mode, from 1904-01-02 (serial 1); serials below 1 give
+// that first day. Unlike FreeXL, dates after 2100-02-28 follow the Gregorian calendar (FreeXL
+// counts 2100, 2200, ... as leap years) and a time rounded up to midnight moves to the next day.
+std::string dateText(double serial, bool dateTime, bool mode1904);
+
 // Checks a whole file image. A text longer than FreeXL can read (spread over more than two
 // records of the shared string table) makes it Malformed.
 GuardResult checkWorkbook(const unsigned char *data, std::size_t size);
 
 // Checks a whole file image that is to be opened, shortening in place every text longer than
 // FreeXL can read to the characters it can (some thousands); the image is Ok only when it then
-// passes checkWorkbook unchanged. With formulas given, also collects the cached result of every formula cell of the sheets.
+// passes checkWorkbook unchanged. With formulas given, also collects the cached result of every
+// formula cell of the sheets. With dates given, also takes the date format off every date and
+// date-time cell (up to kMaxDateCells of them) and lists those cells there.
 GuardResult prepareWorkbook(unsigned char *data, std::size_t size,
-                            WorkbookFormulas *formulas = nullptr);
+                            WorkbookFormulas *formulas = nullptr, WorkbookDates *dates = nullptr);
 
 } // namespace vx::xls

@@ -530,6 +530,93 @@ def ordinary_sheets(path):
     wb.save(path)
 
 
+# Workbooks that cost FreeXL dearly unless the check stops or repairs them; a few KB each.
+
+def hostile_nodimension(path):
+    # A sheet without DIMENSION record before a sheet declared 65536 x 255: FreeXL gives the
+    # second sheet a new cell array for the first one and loses the old one (255 MB per open).
+    wb = book()
+    wb.add_sheet('Пустой')
+    ws = wb.add_sheet('Большой')
+    ws.write(0, 0, 'Имя')
+    ws.write(1, 0, 1)
+    recs = records(wb.get_biff_data())
+    dims = [i for i, r in enumerate(recs) if r[0] == 0x0200]
+    d = bytearray(recs[dims[1]][1])
+    d[4:8] = struct.pack('<I', 65536)
+    d[10:12] = struct.pack('<H', 255)
+    recs[dims[1]][1] = bytes(d)
+    del recs[dims[0]]
+    save_biff(path, serialize(recs))
+
+
+def hostile_twodimensions(path):
+    # A sheet with two DIMENSION records: FreeXL allocates its cells twice and loses the first.
+    wb = book()
+    ws = wb.add_sheet('Данные')
+    ws.write(0, 0, 'Имя')
+    recs = records(wb.get_biff_data())
+    at = next(i for i, r in enumerate(recs) if r[0] == 0x0200)
+    d = bytearray(recs[at][1])
+    d[4:8] = struct.pack('<I', 60000)
+    d[10:12] = struct.pack('<H', 200)
+    recs.insert(at, [0x0200, bytes(d), None])
+    save_biff(path, serialize(recs))
+
+
+def hostile_dates(path):
+    # 1300 dates of 9999-12-31: FreeXL counts every one day by day from 1900 (seconds per open).
+    wb = book()
+    ws = wb.add_sheet('Даты')
+    ws.write(0, 0, 'Имя')
+    ws.write(0, 1, 'Дата')
+    for r in range(1, 1301):
+        ws.write(r, 0, 'о%d' % r)
+        ws.write(r, 1, datetime.date(9999, 12, 31), DATE)
+    wb.save(path)
+
+
+def excel_date_text(serial, with_time, mode1904):
+    """Excel's reading of a serial number: days from 1899-12-31 (1904-01-01), Excel's own
+    1900-02-29 as serial 60; times to the second."""
+    if not mode1904 and serial < 61:
+        day = int(serial // 1)
+        if day == 60:
+            text = '1900-02-29'
+        else:
+            text = (datetime.date(1899, 12, 31) + datetime.timedelta(days=max(day, 1))).isoformat()
+        seconds = round((serial - day) * 86400)
+        return text + (' %02d:%02d:%02d' % (seconds // 3600, seconds // 60 % 60, seconds % 60)
+                       if with_time else '')
+    start = datetime.datetime(1904, 1, 1) if mode1904 else datetime.datetime(1899, 12, 30)
+    when = start + datetime.timedelta(seconds=round(serial * 86400)) if with_time else \
+        start + datetime.timedelta(days=int(serial // 1))
+    return when.strftime('%Y-%m-%d %H:%M:%S') if with_time else when.date().isoformat()
+
+
+DATE_SERIALS = [1, 2, 59, 60, 61, 366, 36526, 45351, 45351.25, 45351.99999999, 73109, 73110,
+                109575.5, 2958465, 2958465.5]
+
+
+def date_book(path, mode1904):
+    # Column A: serial numbers as dates and date-times, column B: the text Excel shows for them.
+    wb = book()
+    wb.dates_1904 = mode1904
+    ws = wb.add_sheet('Даты')
+    ws.write(0, 0, 'Значение')
+    ws.write(0, 1, 'Текст')
+    stamp = xlwt.easyxf(num_format_str='YYYY-MM-DD HH:MM:SS')
+    r = 1
+    for serial in DATE_SERIALS:
+        for with_time in (False, True):
+            if mode1904 and (serial < 61 or serial > 2957003):
+                continue  # 2957003 is 9999-12-31 in 1904 mode
+            ws.write(r, 0, serial, stamp if with_time else DATE)
+            ws.write(r, 1, excel_date_text(serial, with_time, mode1904))
+            r += 1
+    wb.save(path)
+
+
 ORDINARY = {
     'formats.xls': ordinary_formats,
     'strings.xls': ordinary_strings,
@@ -550,6 +637,11 @@ FIXTURES = {
     'sector4096.xls': sector4096,
     'formulas.xls': formulas,
     'biff5.xls': biff5_formulas,
+    'hostile-nodimension.xls': hostile_nodimension,
+    'hostile-twodimensions.xls': hostile_twodimensions,
+    'hostile-dates.xls': hostile_dates,
+    'dates.xls': lambda path: date_book(path, False),
+    'dates1904.xls': lambda path: date_book(path, True),
 }
 FIXTURES.update({name: formula_variant(edit) for name, edit in FORMULA_VARIANTS.items()})
 

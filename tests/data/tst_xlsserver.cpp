@@ -54,6 +54,9 @@ private slots:
     void brokenFormulaRecords_data();
     void biff5FormulaResults();
     void brokenFormulaRecords();
+    void dateCells_data();
+    void dateCells();
+    void manyLateDatesCostNoCounting();
 
 private:
     QString fixture(const QString &name) const { return dir_.filePath(name); }
@@ -550,6 +553,11 @@ void TestXlsServer::malformedFiles_data()
         const qsizetype root = vxtest::findDirEntry(b, QStringLiteral("Root Entry"));
         vxtest::putU32(b, root + 120, vxtest::getU32(b, root + 120) + 4096);
     }) << GuardVerdict::Malformed;
+    // Layouts on which FreeXL loses a cell array at every open (255 MB for the first).
+    QTest::newRow("sheet without DIMENSION beside a 65536 x 255 sheet")
+        << vxtest::readBytes(fixture("hostile-nodimension.xls")) << GuardVerdict::Malformed;
+    QTest::newRow("sheet with two DIMENSION records")
+        << vxtest::readBytes(fixture("hostile-twodimensions.xls")) << GuardVerdict::Malformed;
     // Password protection or obfuscation: a FILEPASS record in the workbook globals.
     QTest::newRow("protected") << patched(good, [](QByteArray &b) {
         const qsizetype r = vxtest::findRecord(b, 0x00E1, 2); // INTERFACEHDR
@@ -871,6 +879,56 @@ void TestXlsServer::biff5FormulaResults()
     QCOMPARE(xls.ReadCell(3, 2), TXLSValue::real(-0.5));
     QCOMPARE(xls.RowCount(), 3);
     QCOMPARE(xls.ColumnCount(), 2);
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::dateCells_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("days from 1900") << "dates.xls";
+    QTest::newRow("days from 1904") << "dates1904.xls";
+}
+
+// Column A holds serial numbers in date and date-time formats, column B the text Excel shows
+// for them (written by the fixture script with Python's calendar).
+void TestXlsServer::dateCells()
+{
+    QFETCH(QString, file);
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture(file), 1));
+    const int rows = xls.RowCount();
+    QVERIFY(rows > 10);
+    for (int r = 2; r <= rows; ++r) {
+        const TXLSValue v = xls.ReadCell(r, 1);
+        const QString want = xls.ReadCell(r, 2).toString();
+        QVERIFY2(v.kind() == TXLSValue::Kind::DateTime, qPrintable(want));
+        QCOMPARE(v.toString(), want);
+    }
+    // The cells beside them are not dates.
+    QCOMPARE(xls.ReadCell(1, 1).kind(), TXLSValue::Kind::Text);
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestXlsServer::manyLateDatesCostNoCounting()
+{
+    // 1300 dates of 9999-12-31: FreeXL alone would count some four billion days (the check
+    // alone refuses the image for that); the reader takes the date format off and writes them.
+    const QByteArray bytes = vxtest::readBytes(fixture("hostile-dates.xls"));
+    QCOMPARE(vx::xls::checkWorkbook(reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                    size_t(bytes.size()))
+                 .verdict,
+             GuardVerdict::TooComplex);
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("hostile-dates.xls"), 1));
+    QCOMPARE(xls.RowCount(), 1301);
+    for (int r = 2; r <= 1301; ++r) {
+        const TXLSValue v = xls.ReadCell(r, 2);
+        QCOMPARE(v.kind(), TXLSValue::Kind::DateTime);
+        QCOMPARE(v.toString(), QStringLiteral("9999-12-31"));
+        QCOMPARE(xls.ReadCell(r, 1).kind(), TXLSValue::Kind::Text);
+    }
     QVERIFY(ui.messages.isEmpty());
 }
 
