@@ -3,6 +3,7 @@
 #include "Vxres.h"
 #include "app/Application.h"
 #include "app/UiService.h"
+#include "data/db/SqlNames.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -227,7 +228,8 @@ void TForm_VXSetSql::ListBoxDblClick(QListWidget *list)
     const QList<QListWidgetItem *> sel = list->selectedItems();
     if (sel.isEmpty())
         return;
-    insertAtCaret(sel.first()->text() + QLatin1Char(' '));
+    // A name the server would not read unquoted as itself goes in double quotes.
+    insertAtCaret(vx::db::sqlName(sel.first()->text()) + QLatin1Char(' '));
     RichEdit_SQL->setFocus();
 }
 

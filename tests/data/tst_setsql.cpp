@@ -30,6 +30,8 @@ private slots:
     void clickOnATableListsItsFields();
     void tableThatCannotBeOpenedIsReported();
     void doubleClickInsertsTheName();
+    void namesThatAreNotPlainGoQuoted_data();
+    void namesThatAreNotPlainGoQuoted();
     void keywordsReplaceTheSelection_data();
     void keywordsReplaceTheSelection();
     void okChecksTheTextByRunningIt_data();
@@ -59,6 +61,7 @@ private:
 
     QTemporaryDir dir_;
     QString db_;
+    QString namesDb_; // tables and fields with names that need quotes
 };
 
 void TestSetSql::initTestCase()
@@ -70,6 +73,13 @@ void TestSetSql::initTestCase()
                             "numeric(9,2))",
                             "create table \"orders\" (N integer)",
                             "insert into CLIENTS values (1, 'Иванов', 2.5)"});
+    namesDb_ = dir_.filePath("names.fdb");
+    vxtest::createDatabase(namesDb_, "UTF8",
+                           {"create table CLIENTS (ID integer, NAME varchar(30))",
+                            "create table \"orders\" (N integer)",
+                            "create table \"Order Lines\" (\"qty\" integer, \"Say \"\"hi\"\"\" "
+                            "integer)",
+                            "create table \"ORDER\" (\"DATE\" date, LINE$2 integer)"});
 }
 
 void TestSetSql::layoutAndCommands()
@@ -179,6 +189,51 @@ void TestSetSql::doubleClickInsertsTheName()
     doubleClick(dlg.ListBox_Fields, 1);
     QCOMPARE(dlg.RichEdit_SQL->toPlainText(), QString("select NAME  from CLIENTS "));
     QCOMPARE(dlg.RichEdit_SQL->textCursor().position(), 12);
+}
+
+void TestSetSql::namesThatAreNotPlainGoQuoted_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("plain names") << "CLIENTS" << 1 << "select NAME from CLIENTS ";
+    QTest::newRow("lower case") << "orders" << 0 << "select N from \"orders\" ";
+    QTest::newRow("spaces, lower case")
+        << "Order Lines" << 0 << "select \"qty\" from \"Order Lines\" ";
+    QTest::newRow("inner quotes")
+        << "Order Lines" << 1 << "select \"Say \"\"hi\"\"\" from \"Order Lines\" ";
+    QTest::newRow("reserved words") << "ORDER" << 0 << "select \"DATE\" from \"ORDER\" ";
+    QTest::newRow("digits and dollar") << "ORDER" << 1 << "select LINE$2 from \"ORDER\" ";
+}
+
+// A statement built by double-clicks alone is one the server accepts.
+void TestSetSql::namesThatAreNotPlainGoQuoted()
+{
+    QFETCH(QString, table);
+    QFETCH(int, field);
+    QFETCH(QString, sql);
+    vxtest::TTestUi ui;
+    Tdm1 dm;
+    bool re = true;
+    QVERIFY(dm.Connect(namesDb_, "SYSDBA", re, "", "UTF8", "pw"));
+    TForm_VXSetSql dlg(dm);
+    const QStringList tables = {"CLIENTS", "ORDER", "Order Lines", "orders"};
+    dlg.Setup("select ", tables);
+    show(dlg);
+    QTextCursor c = dlg.RichEdit_SQL->textCursor();
+    c.movePosition(QTextCursor::End);
+    dlg.RichEdit_SQL->setTextCursor(c);
+    const int row = int(tables.indexOf(table));
+    QTest::mouseClick(dlg.ListBox_Tables->viewport(), Qt::LeftButton, {},
+                      dlg.ListBox_Tables->visualItemRect(dlg.ListBox_Tables->item(row)).center());
+    QVERIFY(dlg.ListBox_Fields->count() > field);
+    doubleClick(dlg.ListBox_Fields, field);
+    dlg.AEnterFrom->trigger();
+    doubleClick(dlg.ListBox_Tables, row);
+    QCOMPARE(dlg.RichEdit_SQL->toPlainText(), sql);
+    QTest::mouseClick(dlg.BitBtn_OK, Qt::LeftButton);
+    QVERIFY2(ui.messages.isEmpty(), ui.messages.isEmpty() ? "" : qPrintable(ui.messages[0].text));
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
 }
 
 void TestSetSql::keywordsReplaceTheSelection_data()
