@@ -1178,10 +1178,32 @@ GuardResult checkLegacyStream(const unsigned char *f, std::size_t n)
             return FormatKind::Plain;
         return formats[xfs[xf]];
     };
-    auto number = [&](std::uint16_t xf, double value) -> GuardResult {
+    // A cell written again loses the text FreeXL allocated for it before (a text or a date).
+    std::vector<std::uint64_t> ownsText; // bit per cell, row * kMaxSheetColumns + column
+    auto written = [&](const unsigned char *d, bool owns) -> GuardResult {
+        const std::uint32_t row = u16(d), col = u16(d + 2);
+        if (row >= kMaxSheetRows || col >= kMaxSheetColumns)
+            return fail(GuardVerdict::TooComplex, "sheet too large");
+        const std::uint64_t bit = std::uint64_t(row) * kMaxSheetColumns + col;
+        if (ownsText.empty()) {
+            if (!owns)
+                return GuardResult{GuardVerdict::Ok, ""};
+            ownsText.assign(std::size_t(kMaxSheetRows) * kMaxSheetColumns / 64, 0);
+        }
+        std::uint64_t &word = ownsText[std::size_t(bit / 64)];
+        const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+        if (word & mask)
+            return fail(GuardVerdict::Malformed, "text cell written twice");
+        if (owns)
+            word |= mask;
+        return GuardResult{GuardVerdict::Ok, ""};
+    };
+    // A numeric cell record d with the XF index xf.
+    auto number = [&](const unsigned char *d, std::uint16_t xf, double value) -> GuardResult {
         const FormatKind k = xfKind(xf);
-        if (k == FormatKind::Plain)
-            return GuardResult{GuardVerdict::Ok, ""};
+        const GuardResult w = written(d, k != FormatKind::Plain);
+        if (k == FormatKind::Plain || !w.ok())
+            return w;
         // FreeXL converts the value to a C int and steps through the days one by one.
         if (!std::isfinite(value) || value > double(kMaxDateSerial) + 1.0 || value <= -2147483648.0)
             return fail(GuardVerdict::TooComplex, "date out of range");
@@ -1279,7 +1301,7 @@ GuardResult checkLegacyStream(const unsigned char *f, std::size_t n)
                 break;
             r = cell(d, size, 9);
             if (r.ok())
-                r = number(d[4] & 0x3F, double(u16(d + 7)));
+                r = number(d, d[4] & 0x3F, double(u16(d + 7)));
             break;
         case RecNumber2:
         case RecNumber:
@@ -1287,13 +1309,16 @@ GuardResult checkLegacyStream(const unsigned char *f, std::size_t n)
                 break;
             r = cell(d, size, version == 2 ? 15 : 14);
             if (r.ok())
-                r = version == 2 ? number(d[4] & 0x3F, f64(d + 7)) : number(u16(d + 4), f64(d + 6));
+                r = version == 2 ? number(d, d[4] & 0x3F, f64(d + 7))
+                                 : number(d, u16(d + 4), f64(d + 6));
             break;
         case RecBoolErr2:
         case RecBoolErr:
             if ((type == RecBoolErr2) != (version == 2))
                 break;
             r = cell(d, size, version == 2 ? 8 : 7);
+            if (r.ok())
+                r = written(d, false);
             break;
         case RecRk:
             if (version == 2)
@@ -1310,7 +1335,7 @@ GuardResult checkLegacyStream(const unsigned char *f, std::size_t n)
                 }
                 if (rk & 1)
                     v /= 100;
-                r = number(u16(d + 4), v);
+                r = number(d, u16(d + 4), v);
             }
             break;
         case RecLabel2:
@@ -1318,6 +1343,8 @@ GuardResult checkLegacyStream(const unsigned char *f, std::size_t n)
             if ((type == RecLabel2) != (version == 2))
                 break;
             r = cell(d, size, 8);
+            if (r.ok())
+                r = written(d, true);
             if (r.ok()) {
                 const std::uint32_t len = version == 2 ? d[7] : u16(d + 6);
                 if (8 + len > size)
