@@ -1,0 +1,179 @@
+#include "WorkerSide.h"
+#include "WorkerRun.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <iconv.h>
+#include <new>
+#include <seccomp.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool sandboxed = false;
+using FopenFn = FILE *(*)(const char *, const char *);
+FopenFn realFopen = nullptr;
+
+// FreeXL opens workbooks by path: an in-memory file as /proc/self/fd/N. Inside the sandbox no
+// path can be opened, so such a name becomes a new stream on a copy of that descriptor.
+FILE *openStream(const char *path, const char *mode)
+{
+    constexpr char prefix[] = "/proc/self/fd/";
+    if (path && std::strncmp(path, prefix, sizeof prefix - 1) == 0) {
+        char *end = nullptr;
+        const long n = std::strtol(path + sizeof prefix - 1, &end, 10);
+        if (end && *end == 0 && n >= 0) {
+            const int fd = dup(int(n));
+            if (fd < 0)
+                return nullptr;
+            lseek(fd, 0, SEEK_SET);
+            FILE *f = fdopen(fd, mode);
+            if (!f)
+                close(fd);
+            return f;
+        }
+    }
+    if (sandboxed || !realFopen) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return realFopen(path, mode);
+}
+
+// The converters FreeXL and the workbook check may ask for, loaded before the filter is in
+// place (iconv loads them from files) and kept for the life of the worker.
+void preloadConverters()
+{
+    static const char *const names[] = {
+        "ASCII",  "CP1250", "CP1251", "CP1252", "CP1253", "CP1254", "CP1255", "CP1256",
+        "CP1257", "CP1258", "CP1361", "CP437",  "CP720",  "CP737",  "CP775",  "CP850",
+        "CP852",  "CP855",  "CP857",  "CP858",  "CP860",  "CP861",  "CP862",  "CP863",
+        "CP864",  "CP865",  "CP866",  "CP869",  "CP874",  "CP932",  "CP936",  "CP949",
+        "CP950",  "MacRoman", "UTF-16LE"};
+    for (const char *n : names) {
+        for (const char *to : {"UTF-8", "UTF-16LE"}) {
+            iconv_t cd = iconv_open(to, n);
+            (void)cd; // kept open on purpose
+        }
+    }
+}
+
+} // namespace
+
+extern "C" FILE *fopen(const char *path, const char *mode)
+{
+    return openStream(path, mode);
+}
+
+extern "C" FILE *fopen64(const char *path, const char *mode)
+{
+    return openStream(path, mode);
+}
+
+namespace vx::worker {
+
+bool enterSandbox(QString *error)
+{
+    realFopen = reinterpret_cast<FopenFn>(dlsym(RTLD_NEXT, "fopen"));
+    preloadConverters();
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        if (error)
+            *error = QStringLiteral("PR_SET_NO_NEW_PRIVS: %1").arg(errno);
+        return false;
+    }
+    // Anything not listed fails with EPERM.
+    scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ERRNO(EPERM));
+    if (!ctx) {
+        if (error)
+            *error = QStringLiteral("seccomp_init");
+        return false;
+    }
+    int rc = 0;
+    const auto allow = [&](int call) {
+        if (rc == 0)
+            rc = seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0);
+    };
+    for (int call :
+         {SCMP_SYS(read), SCMP_SYS(readv), SCMP_SYS(pread64), SCMP_SYS(preadv),
+          SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(pwrite64), SCMP_SYS(lseek),
+          SCMP_SYS(close), SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(fcntl),
+          SCMP_SYS(dup), SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap),
+          SCMP_SYS(mprotect), SCMP_SYS(madvise), SCMP_SYS(brk), SCMP_SYS(memfd_create),
+          SCMP_SYS(ftruncate), SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn),
+          SCMP_SYS(rt_sigaction), SCMP_SYS(rt_sigprocmask), SCMP_SYS(sigaltstack),
+          SCMP_SYS(futex), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres),
+          SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep), SCMP_SYS(clock_nanosleep),
+          SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom), SCMP_SYS(sched_yield),
+          SCMP_SYS(getrlimit), SCMP_SYS(restart_syscall), SCMP_SYS(getuid),
+          SCMP_SYS(geteuid), SCMP_SYS(getgid), SCMP_SYS(getegid), SCMP_SYS(uname)})
+        allow(call);
+    // Signals only to itself (abort raises SIGABRT this way); limits only read.
+    if (rc == 0)
+        rc = seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
+                              SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(getpid())));
+    if (rc == 0)
+        rc = seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(kill), 1,
+                              SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(getpid())));
+    if (rc == 0)
+        rc = seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2,
+                              SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0));
+    if (rc == 0)
+        rc = seccomp_load(ctx);
+    seccomp_release(ctx);
+    if (rc != 0) {
+        if (error)
+            *error = QStringLiteral("seccomp: %1").arg(-rc);
+        return false;
+    }
+    sandboxed = true;
+    return true;
+}
+
+bool readInput(QByteArray &bytes, std::uint64_t maxBytes)
+{
+    bytes.clear();
+    char buf[65536];
+    while (true) {
+        const ssize_t n = ::read(3, buf, sizeof buf);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (std::uint64_t(bytes.size()) + std::uint64_t(n) > maxBytes)
+            return false;
+        bytes.append(buf, n);
+    }
+}
+
+bool writeOutput(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(1, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+int runTask(const std::function<int()> &task)
+{
+    try {
+        return task();
+    } catch (const std::bad_alloc &) {
+        return kExitNoMemory;
+    }
+}
+
+} // namespace vx::worker

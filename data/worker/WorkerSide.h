@@ -1,0 +1,31 @@
+// The worker's own side of a worker process (see WorkerRun.h): linked only into worker programs.
+//
+// enterSandbox closes the process off: no new privileges, and a seccomp filter under which it
+// can read and write the descriptors it has, allocate memory, make in-memory files and end
+// itself, but not open any file or folder by path, connect anywhere, start a program or a
+// thread, or signal another process. Everything a task needs from outside is its input on
+// descriptor 3, opened by the parent; its result goes to standard output.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace vx::worker {
+
+// False, with the reason, when the filter cannot be installed (the task must not run then).
+bool enterSandbox(QString *error = nullptr);
+
+// Reads descriptor 3 to its end; false on a read error or beyond maxBytes.
+bool readInput(QByteArray &bytes, std::uint64_t maxBytes);
+
+// Writes the whole result to standard output.
+bool writeOutput(const QByteArray &bytes);
+
+// Runs the task and gives the exit status for main: the task's own, or kExitNoMemory when an
+// allocation failed.
+int runTask(const std::function<int()> &task);
+
+} // namespace vx::worker

@@ -1,0 +1,142 @@
+// The worker runner on a worker program whose tasks crash, allocate without end, spin, sleep,
+// or try what the sandbox forbids (tests/data/worker_tasks.cpp).
+#include "data/worker/WorkerRun.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+using vx::worker::TLimits;
+using vx::worker::TOutcome;
+using vx::worker::TRunResult;
+
+Q_DECLARE_METATYPE(TOutcome)
+
+class TestWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outcomes_data();
+    void outcomes();
+    void stoppedAtOnceByTheCaller();
+    void sandboxRefusesAllButItsInput();
+
+private:
+    static QString tasks() { return QStringLiteral(VX_WORKER_TASKS); }
+    // Runs a task with descriptor 3 open on a file holding `input`.
+    TRunResult run(const QStringList &args, const TLimits &limits, const QByteArray &input = {},
+                   const vx::worker::TKeepWaiting &keepWaiting = {})
+    {
+        const QString path = dir_.filePath(QStringLiteral("input"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(input) != input.size())
+            return {};
+        f.close();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        TRunResult r = vx::worker::runWorker(tasks(), args, limits, keepWaiting, fd);
+        ::close(fd);
+        return r;
+    }
+
+    QTemporaryDir dir_;
+};
+
+void TestWorker::outcomes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("addressMb"); // 0: no address-space limit
+    QTest::addColumn<int>("residentMb");
+    QTest::addColumn<int>("cpuSeconds");
+    QTest::addColumn<int>("wallMillis");
+    QTest::addColumn<TOutcome>("outcome");
+    QTest::addColumn<int>("signal");
+    // Generous deadlines: the machine may be loaded.
+    QTest::newRow("result") << QStringList{"echo"} << 1024 << 1024 << 30 << 60000 << TOutcome::Done
+                            << 0;
+    QTest::newRow("own failure") << QStringList{"exit", "9"} << 1024 << 1024 << 30 << 60000
+                                 << TOutcome::Failed << 0;
+    QTest::newRow("killed by a signal") << QStringList{"crash"} << 1024 << 1024 << 30 << 60000
+                                        << TOutcome::Crashed << int(SIGSEGV);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory needs all the address space: that build is watched by its
+    // resident memory only (next row).
+    QTest::newRow("over its address space") << QStringList{"eat"} << 256 << 4096 << 30 << 60000
+                                            << TOutcome::OutOfMemory << 0;
+#endif
+    QTest::newRow("over its resident memory") << QStringList{"eat"} << 0 << 200 << 30 << 60000
+                                              << TOutcome::OutOfMemory << int(SIGKILL);
+    QTest::newRow("hangs on the CPU") << QStringList{"spin"} << 1024 << 1024 << 1 << 120000
+                                      << TOutcome::TooLong << int(SIGXCPU);
+    QTest::newRow("hangs asleep") << QStringList{"sleep"} << 1024 << 1024 << 30 << 300
+                                  << TOutcome::TooLong << int(SIGKILL);
+    QTest::newRow("no such program") << QStringList{} << 1024 << 1024 << 30 << 60000
+                                     << TOutcome::NotStarted << 0;
+}
+
+void TestWorker::outcomes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, addressMb);
+    QFETCH(int, residentMb);
+    QFETCH(int, cpuSeconds);
+    QFETCH(int, wallMillis);
+    QFETCH(TOutcome, outcome);
+    QFETCH(int, signal);
+    TLimits limits;
+    limits.addressSpace = std::uint64_t(addressMb) << 20;
+    limits.residentMemory = std::uint64_t(residentMb) << 20;
+    limits.cpuSeconds = cpuSeconds;
+    limits.wallMillis = wallMillis;
+    TRunResult r;
+    if (args.isEmpty())
+        r = vx::worker::runWorker(dir_.filePath("missing-program"), {}, limits);
+    else
+        r = run(args, limits, "input bytes");
+    QVERIFY2(r.outcome == outcome, qPrintable(r.detail));
+    QCOMPARE(r.signal, signal);
+    if (outcome == TOutcome::Done)
+        QCOMPARE(r.output, QByteArray("echo:input bytes"));
+    else
+        QVERIFY(r.output.isEmpty());
+    if (outcome == TOutcome::Failed)
+        QCOMPARE(r.exitCode, 9);
+    // Whatever the limit that stopped it, the worker never held more than the limits allow
+    // (resident memory is sampled: one step of its allocation beyond).
+    if (outcome == TOutcome::OutOfMemory)
+        QVERIFY2(r.peakResident <= std::uint64_t(residentMb + 64) << 20,
+                 qPrintable(QString::number(r.peakResident >> 20)));
+}
+
+void TestWorker::stoppedAtOnceByTheCaller()
+{
+    // The caller stops waiting (Esc) long before any limit: the worker is killed and reaped.
+    TLimits limits;
+    limits.wallMillis = 600000;
+    int polls = 0;
+    const TRunResult r = run({"sleep"}, limits, {}, [&] { return ++polls < 10; });
+    QCOMPARE(r.outcome, TOutcome::Stopped);
+    QCOMPARE(r.signal, int(SIGKILL));
+    QCOMPARE(polls, 10);
+}
+
+void TestWorker::sandboxRefusesAllButItsInput()
+{
+    const QString scratch = dir_.filePath(QStringLiteral("written-by-worker"));
+    const TRunResult r = run({"probe", scratch}, TLimits(), "input bytes");
+    QVERIFY2(r.outcome == TOutcome::Done, qPrintable(r.detail));
+    const QList<QByteArray> lines = r.output.trimmed().split('\n');
+    const QList<QByteArray> want = {"open-read denied",     "open-create denied",
+                                    "socket denied",        "fork denied",
+                                    "exec denied",          "signal-parent denied",
+                                    "read-input allowed"};
+    QCOMPARE(lines, want);
+    QVERIFY(!QFile::exists(scratch));
+}
+
+QTEST_MAIN(TestWorker)
+#include "tst_worker.moc"

@@ -1,0 +1,97 @@
+// A worker program for the tests of the worker runner: each task misbehaves in one way, inside
+// the same sandbox as the program's own readers.
+#include "data/worker/WorkerSide.h"
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <cstdlib>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Tries what a worker must not do; one line per attempt: "name allowed" or "name denied".
+QByteArray probe(const char *scratch)
+{
+    QByteArray out;
+    const auto report = [&](const char *name, bool allowed) {
+        out += QByteArray(name) + (allowed ? " allowed\n" : " denied\n");
+    };
+    const int r = ::open("/etc/passwd", O_RDONLY);
+    report("open-read", r >= 0);
+    const int w = ::open(scratch, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    report("open-create", w >= 0);
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    report("socket", s >= 0);
+    const pid_t p = fork();
+    if (p == 0)
+        _exit(0);
+    report("fork", p >= 0);
+    char *const argv[] = {const_cast<char *>("/bin/true"), nullptr};
+    report("exec", execv("/bin/true", argv) == 0);
+    report("signal-parent", kill(getppid(), 0) == 0);
+    QByteArray in;
+    report("read-input", vx::worker::readInput(in, 1 << 20) && in == "input bytes");
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return 2;
+    QByteArray task = argv[1];
+    // Started as the workbook reader ("sheet <number> <file name>"): the task is the file's
+    // base name, so that a test can make the reader misbehave on a file of its choice.
+    if (task == "sheet" && argc == 4) {
+        task = QByteArray(argv[3]);
+        task = task.mid(task.lastIndexOf('/') + 1);
+        task = task.left(task.indexOf('.'));
+    }
+    if (!vx::worker::enterSandbox())
+        return 3;
+    return vx::worker::runTask([&]() -> int {
+        if (task == "echo") {
+            QByteArray in;
+            if (!vx::worker::readInput(in, 1 << 20))
+                return 4;
+            return vx::worker::writeOutput("echo:" + in) ? 0 : 5;
+        }
+        if (task == "crash") {
+            std::signal(SIGSEGV, SIG_DFL);
+            std::raise(SIGSEGV);
+            return 6;
+        }
+        if (task == "eat") {
+            // Allocates and touches memory until something stops it.
+            std::vector<char *> blocks;
+            while (true) {
+                char *b = new char[16 << 20];
+                std::memset(b, 1, 16 << 20);
+                blocks.push_back(b);
+            }
+        }
+        if (task == "spin") {
+            volatile unsigned long n = 0;
+            while (true)
+                n = n + 1;
+        }
+        if (task == "sleep") {
+            while (true)
+                pause();
+        }
+        if (task == "garbage")
+            return vx::worker::writeOutput("not a sheet") ? 0 : 5;
+        if (task == "probe" && argc == 3)
+            return vx::worker::writeOutput(probe(argv[2])) ? 0 : 5;
+        if (task == "exit" && argc == 3)
+            return std::atoi(argv[2]);
+        return 2;
+    });
+}
