@@ -19,5 +19,10 @@ VXRES(ExcelGetColumnsCountError, "Ошибка определения колич
 VXRES(ExcelGetFirstRowError, "Ошибка определения первой строки таблицы Excel");
 VXRES(ExcelGetFirstColumnError, "Ошибка определения первого столбца таблицы Excel");
 VXRES(ExcelReadCellError, "Ошибка при чтении из ячейки");
+// Why the worker process that reads a workbook gave no sheet.
+VXRES(ReaderDamaged, "Файл повреждён или не является книгой Excel");
+VXRES(ReaderTooLarge, "Книга слишком велика: для её чтения не хватило отведённой памяти");
+VXRES(ReaderTooLong, "Чтение книги длилось слишком долго");
+VXRES(ReaderNotStarted, "Не удалось запустить программу чтения книг");
 
 } // namespace Xlsres

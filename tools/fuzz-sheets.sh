@@ -18,7 +18,8 @@ clang++ -std=c++20 -g -O1 -fPIC \
   -I. -Iresources -Itests $(pkg-config --cflags Qt6Core quazip1-qt6 zlib) \
   "tests/data/fuzz/fuzz_$READER.cpp" data/sheets/SheetTable.cpp data/sheets/ZipXml.cpp \
   data/sheets/XlsxReader.cpp data/sheets/OdsReader.cpp data/sheets/CsvReader.cpp \
-  data/xls/TXLSServer.cpp data/xls/XlsGuard.cpp engine/Messages.cpp \
+  data/xls/TXLSServer.cpp data/xls/XlsGuard.cpp data/xls/SheetSnapshot.cpp data/worker/WorkerRun.cpp \
+  engine/Messages.cpp \
   $(pkg-config --libs Qt6Core quazip1-qt6 zlib freexl) -lcsv -o "$OUT/fuzz_$READER"
 
 ARGS=(-max_total_time="$SECONDS_TOTAL" -max_len=65536 -timeout=10 -rss_limit_mb=2048

@@ -100,6 +100,7 @@ clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer $SAN \
   tests/data/fuzz/fuzz_xls.cpp data/xls/TXLSServer.cpp data/xls/XlsGuard.cpp engine/Messages.cpp \
   data/sheets/SheetTable.cpp data/sheets/ZipXml.cpp data/sheets/XlsxReader.cpp \
   data/sheets/OdsReader.cpp data/sheets/CsvReader.cpp \
+  data/xls/SheetSnapshot.cpp data/worker/WorkerRun.cpp \
   "$LIB/lib/libfreexl.a" $(pkg-config --libs Qt6Core quazip1-qt6 zlib) -lcsv -o "$OUT/fuzz_xls.new"
 mv "$OUT/fuzz_xls.new" "$OUT/fuzz_xls"
 # The target must really carry FreeXL's instrumented code, not a system copy of the library.

@@ -344,20 +344,34 @@ bool isWorkbookFileName(const QString &path)
     return known.contains(extensionOf(path));
 }
 
+namespace {
+
+SheetFormat formatOf(const QByteArray &head, const QString &path, bool readable)
+{
+    if (head.startsWith("PK\x03\x04"))
+        return SheetFormat::Xlsx;
+    if (detectFormat(head) == SheetFormat::Xls)
+        return SheetFormat::Xls;
+    const QString ext = extensionOf(path);
+    if (readable && (ext == u".csv" || ext == u".tsv" || ext == u".txt"))
+        return SheetFormat::Csv;
+    return SheetFormat::Xls;
+}
+
+} // namespace
+
 SheetFormat readerFormatOf(const QString &path)
 {
     QFile file(path.trimmed());
     QByteArray head;
     if (file.open(QIODevice::ReadOnly))
         head = file.read(8);
-    if (head.startsWith("PK\x03\x04"))
-        return SheetFormat::Xlsx;
-    if (detectFormat(head) == SheetFormat::Xls)
-        return SheetFormat::Xls;
-    const QString ext = extensionOf(path);
-    if (file.isOpen() && (ext == u".csv" || ext == u".tsv" || ext == u".txt"))
-        return SheetFormat::Csv;
-    return SheetFormat::Xls;
+    return formatOf(head, path, file.isOpen());
+}
+
+SheetFormat readerFormatOfImage(const QByteArray &head, const QString &path)
+{
+    return formatOf(head.left(8), path, true);
 }
 
 SheetReadResult readSheetFile(const QString &path, const ReadLimits &limits, const ReadPoll &poll)
@@ -366,13 +380,21 @@ SheetReadResult readSheetFile(const QString &path, const ReadLimits &limits, con
     const ReadError e = readFileBytes(path, limits, &bytes);
     if (e != ReadError::None)
         return detail::failed(e, "file", path);
+    return readSheetBytes(bytes, path, limits, poll);
+}
+
+SheetReadResult readSheetBytes(const QByteArray &bytes, const QString &path,
+                               const ReadLimits &limits, const ReadPoll &poll)
+{
+    if (bytes.size() > limits.maxFileBytes)
+        return detail::failed(ReadError::TooLarge, "file", path);
     switch (detectFormat(bytes)) {
     case SheetFormat::Xlsx:
         return readXlsxBytes(bytes, path, limits, poll);
     case SheetFormat::Ods:
         return readOdsBytes(bytes, path, limits, poll);
     case SheetFormat::Csv:
-        return parseCsv(std::move(bytes), path, limits, poll);
+        return parseCsv(bytes, path, limits, poll);
     case SheetFormat::Xls:
         return detail::failed(ReadError::UnknownFormat, "xls", path);
     case SheetFormat::Unknown:

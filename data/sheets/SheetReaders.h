@@ -45,6 +45,8 @@ SheetReadResult readCsvBytes(const QByteArray &bytes, const QString &path,
 // it with its own message; Xlsx for a zip (the zip reader tells .xlsx from .ods by its members);
 // Csv for a text extension. Reads the first bytes only.
 SheetFormat readerFormatOf(const QString &path);
+// The same for the first bytes of a file already read (head) and its name.
+SheetFormat readerFormatOfImage(const QByteArray &head, const QString &path);
 // Whether the name has the extension of a workbook file this program reads (.xls, .xlsx, .ods,
 // .csv, .tsv, .txt, in any letter case).
 bool isWorkbookFileName(const QString &path);
@@ -53,6 +55,9 @@ bool isWorkbookFileName(const QString &path);
 // .xls wrapper reads it).
 SheetReadResult readSheetFile(const QString &path, const ReadLimits &limits = {},
                               const ReadPoll &poll = {});
+// The same on the bytes of a file already read (path names it in messages).
+SheetReadResult readSheetBytes(const QByteArray &bytes, const QString &path,
+                               const ReadLimits &limits = {}, const ReadPoll &poll = {});
 
 // What the CSV reader found (for tests and messages).
 struct CsvDialect {

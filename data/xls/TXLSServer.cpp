@@ -1,5 +1,6 @@
 #include "TXLSServer.h"
 
+#include "SheetSnapshot.h"
 #include "XlsGuard.h"
 #include "data/sheets/SheetReaders.h"
 #include "engine/Messages.h"
@@ -237,12 +238,40 @@ void TXLSServer::stop(const QString &text) const
     report(Report, {MsgKind::Stop, text, ErrorTitle});
 }
 
+namespace {
+
+struct TReaderSetup {
+    QString program;
+    worker::TLimits limits;
+    worker::TKeepWaiting keepWaiting;
+};
+
+TReaderSetup &readerSetup()
+{
+    static TReaderSetup setup;
+    return setup;
+}
+
+} // namespace
+
+void TXLSServer::setReader(const QString &program, const worker::TLimits &limits,
+                           worker::TKeepWaiting keepWaiting)
+{
+    readerSetup() = TReaderSetup{program, limits, std::move(keepWaiting)};
+}
+
+QString TXLSServer::readerProgram()
+{
+    return readerSetup().program;
+}
+
 void TXLSServer::releaseWorkbook()
 {
-    if (Workbook)
+    if (Workbook && !Snapshot)
         freexl_close(Workbook);
     Workbook = nullptr;
     Table.reset();
+    Snapshot.reset();
     Workbooks.clear();
     Sheets.clear();
     Sheet = 0;
@@ -274,6 +303,110 @@ bool TXLSServer::QuitApp()
     return true;
 }
 
+bool TXLSServer::openWorkbookImage(QByteArray bytes)
+{
+    if (bytes.size() > qsizetype(xls::kMaxWorkbookBytes))
+        bytes.clear(); // the check refuses it
+    const xls::GuardResult check = xls::prepareWorkbook(
+        reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()), &Formulas, &Dates);
+    if (check.ok()) {
+        const void *handle = nullptr;
+        const int rc = openImage(bytes, &handle);
+        unsigned int password = 0;
+        if (rc == FREEXL_OK &&
+            freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
+            password == FREEXL_BIFF_PLAIN) {
+            Workbook = handle;
+            Workbooks << FileName;
+            return true;
+        }
+        if (handle)
+            freexl_close(handle);
+    }
+    Formulas.sheets.clear();
+    Dates = xls::WorkbookDates();
+    return false;
+}
+
+bool TXLSServer::openInWorker()
+{
+    const TReaderSetup &setup = readerSetup();
+    // The file is opened here, read-only; the worker gets the open descriptor and nothing else.
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > qint64(xls::kMaxWorkbookBytes)) {
+        stop(Xlsres::ExcelBookOpenError);
+        return false;
+    }
+    const worker::TRunResult run = worker::runWorker(
+        setup.program, {QStringLiteral("sheet"), QString::number(PendingSheet), FileName},
+        setup.limits, setup.keepWaiting, file.handle());
+    file.close();
+    QString reason;
+    auto snapshot = std::make_shared<xls::TSheetSnapshot>();
+    switch (run.outcome) {
+    case worker::TOutcome::Done:
+        if (!snapshot->decode(run.output))
+            reason = Xlsres::ReaderDamaged;
+        break;
+    case worker::TOutcome::Stopped:
+        return false; // the user stopped it: nothing to report
+    case worker::TOutcome::OutOfMemory:
+        reason = Xlsres::ReaderTooLarge;
+        break;
+    case worker::TOutcome::TooLong:
+        reason = Xlsres::ReaderTooLong;
+        break;
+    case worker::TOutcome::NotStarted:
+        reason = Xlsres::ReaderNotStarted;
+        break;
+    case worker::TOutcome::Failed:
+    case worker::TOutcome::Crashed:
+        reason = Xlsres::ReaderDamaged;
+        break;
+    }
+    if (!reason.isEmpty()) {
+        stop(Xlsres::ExcelBookOpenError + QStringLiteral(":\n\"") + FileName +
+             QStringLiteral("\"\n\n") + reason);
+        return false;
+    }
+    // What the reader reported there, in its order (a refused workbook, a wrong sheet number).
+    for (const xls::TSheetSnapshot::Message &m : snapshot->messages)
+        report(Report, {m.kind, m.text, m.title});
+    if (snapshot->stage == xls::TSheetSnapshot::Stage::NotOpened)
+        return false;
+    Snapshot = std::move(snapshot);
+    Workbook = Snapshot.get();
+    Workbooks << FileName;
+    return true;
+}
+
+bool TXLSServer::openSnapshotSheet(int sheetNumber)
+{
+    if (Snapshot->sheet != sheetNumber) {
+        // Another sheet of the open workbook: read again for it.
+        Snapshot.reset();
+        Workbook = nullptr;
+        PendingSheet = sheetNumber;
+        if (!openInWorker())
+            return false;
+    }
+    if (Snapshot->stage != xls::TSheetSnapshot::Stage::SheetOpen) {
+        Sheet = 0;
+        return false; // reported by the reader
+    }
+    SheetCount = Snapshot->sheetCount;
+    TCells c;
+    c.firstRow = Snapshot->firstRow;
+    c.firstColumn = Snapshot->firstColumn;
+    c.rowCount = Snapshot->rowCount;
+    c.columnCount = Snapshot->columnCount;
+    c.rows = unsigned(c.firstRow + c.rowCount - 1);
+    c.columns = unsigned(c.firstColumn + c.columnCount - 1);
+    Cells = c;
+    Sheet = sheetNumber;
+    return true;
+}
+
 bool TXLSServer::OpenWorkbook(const QString &fileName)
 {
     if (!App)
@@ -282,9 +415,25 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
     try {
         Workbooks.clear();
         FileName = fileName.trimmed();
-        if (sheets::readerFormatOf(FileName) != sheets::SheetFormat::Xls) {
+        if (!HasPendingImage && !readerProgram().isEmpty())
+            return openInWorker(); // every format, read there
+        QByteArray bytes;
+        bool read = false;
+        if (HasPendingImage) {
+            HasPendingImage = false;
+            bytes = std::move(PendingImage);
+            PendingImage = QByteArray();
+            read = true;
+        } else {
+            QFile file(FileName);
+            if (file.open(QIODevice::ReadOnly) && file.size() <= qint64(xls::kMaxWorkbookBytes)) {
+                bytes = file.readAll();
+                read = true;
+            }
+        }
+        if (read && sheets::readerFormatOfImage(bytes.left(8), FileName) != sheets::SheetFormat::Xls) {
             // .xlsx, .ods and CSV: the reader's own message says what is wrong with the file.
-            sheets::SheetReadResult r = sheets::readSheetFile(FileName);
+            sheets::SheetReadResult r = sheets::readSheetBytes(bytes, FileName);
             if (!r.ok()) {
                 stop(Xlsres::ExcelBookOpenError + QStringLiteral(":\n\n") + r.message);
                 return false;
@@ -293,33 +442,8 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
             Workbooks << FileName;
             return true;
         }
-        QFile file(FileName);
-        if (file.open(QIODevice::ReadOnly) && file.size() <= qint64(xls::kMaxWorkbookBytes)) {
-            QByteArray bytes = file.readAll();
-            file.close();
-            if (bytes.size() > qsizetype(xls::kMaxWorkbookBytes))
-                bytes.clear(); // grew while being read: the check refuses it
-            const xls::GuardResult check = xls::prepareWorkbook(
-                reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()), &Formulas, &Dates);
-            if (check.ok()) {
-                const void *handle = nullptr;
-                const int rc = openImage(bytes, &handle);
-                unsigned int password = 0;
-                if (rc == FREEXL_OK &&
-                    freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
-                    password == FREEXL_BIFF_PLAIN) {
-                    Workbook = handle;
-                    Workbooks << FileName;
-                    ok = true;
-                } else if (handle) {
-                    freexl_close(handle);
-                }
-            }
-            if (!ok) {
-                Formulas.sheets.clear();
-                Dates = xls::WorkbookDates();
-            }
-        }
+        if (read)
+            ok = openWorkbookImage(std::move(bytes));
     } catch (...) {
         ok = false;
     }
@@ -337,7 +461,7 @@ bool TXLSServer::CloseWorkbook()
     if (!Workbook)
         return false;
     try {
-        if (freexl_close(Workbook) != FREEXL_OK)
+        if (!Snapshot && freexl_close(Workbook) != FREEXL_OK)
             throw std::runtime_error("close");
         Workbook = nullptr;
         releaseWorkbook();
@@ -369,6 +493,8 @@ bool TXLSServer::OpenSheet(int sheetNumber)
     }
     if (!Workbook)
         return false;
+    if (Snapshot)
+        return openSnapshotSheet(sheetNumber);
     try {
         unsigned int count = 0;
         if (freexl_get_info(Workbook, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK ||
@@ -484,15 +610,28 @@ bool TXLSServer::OpenSheet(int sheetNumber)
     }
 }
 
+bool TXLSServer::OpenImage(const QString &fileName, QByteArray image, int sheetNumber)
+{
+    PendingImage = std::move(image);
+    HasPendingImage = true;
+    const bool ok = OpenFile(fileName, sheetNumber);
+    HasPendingImage = false;
+    PendingImage = QByteArray();
+    return ok;
+}
+
 bool TXLSServer::OpenFile(const QString &fileName, int sheetNumber)
 {
     try {
+        ReachedSheet = false;
+        PendingSheet = sheetNumber;
         if (!IsAppOpen() && !StartApp())
             return false;
         if (!IsWorkbookOpen() && !OpenWorkbook(fileName)) {
             QuitApp();
             return false;
         }
+        ReachedSheet = true;
         if (!IsSheetOpen() && !OpenSheet(sheetNumber)) {
             CloseWorkbook();
             QuitApp();
@@ -570,6 +709,8 @@ TXLSValue TXLSServer::ReadCell(int row, int column)
     if (Table && IsSheetOpen() && row >= 1 && column >= 1)
         return Table->value(row, column);
     if (IsSheetOpen() && row >= 1 && column >= 1 && row <= kRowLimit && column <= kColumnLimit) {
+        if (Snapshot)
+            return Snapshot->cell(row, column);
         if (unsigned(row) > Cells.rows || unsigned(column) > Cells.columns)
             return formulaValue(row, column);
         FreeXL_CellValue v;

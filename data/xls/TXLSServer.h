@@ -9,6 +9,7 @@
 
 #include "XlsGuard.h"
 #include "engine/Messages.h"
+#include "data/worker/WorkerRun.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,9 @@ namespace vx {
 
 namespace sheets {
 class SheetTable;
+}
+namespace xls {
+class TSheetSnapshot;
 }
 
 // The value of one cell: empty, a number, a text, or a date/time (as text, e.g. "2024-02-29").
@@ -97,6 +101,20 @@ public:
     // Number of sheets found when a sheet was last opened.
     int sheetCount() const { return SheetCount; }
 
+    // Reading in a worker process: with a program set (vantorix-reader, beside the program),
+    // every workbook is read there under `limits`, and this object answers from the sheet it
+    // sends back. keepWaiting is asked while the worker reads; false ends the worker at once.
+    // A crash, a limit or the deadline in the worker is reported as ExcelBookOpenError with the
+    // file name and the reason. An empty program reads in this process (the default).
+    static void setReader(const QString &program, const worker::TLimits &limits = {},
+                          worker::TKeepWaiting keepWaiting = {});
+    static QString readerProgram();
+
+    // Like OpenFile, on the bytes of a workbook already read (the worker program's way in).
+    bool OpenImage(const QString &fileName, QByteArray image, int sheetNumber);
+    // After a failed OpenFile or OpenImage: whether the workbook had opened and the sheet failed.
+    bool lastOpenReachedSheet() const { return ReachedSheet; }
+
 private:
     bool StartApp();
     bool QuitApp();
@@ -104,6 +122,9 @@ private:
     bool OpenSheet(int sheetNumber);
 
     bool usedRange(); // false (with ExcelGetUsedRangeError) when no sheet is open
+    bool openWorkbookImage(QByteArray bytes); // FreeXL on a checked image; false silently
+    bool openInWorker();                      // the reader program; false with its message
+    bool openSnapshotSheet(int sheetNumber);
     void stop(const QString &text) const;
     void releaseWorkbook();
     TXLSValue formulaValue(int row, int column) const; // empty when no formula there
@@ -132,6 +153,12 @@ private:
         int rowCount = 1;
         int columnCount = 1;
     } Cells;
+    // The sheet read by the worker program (reading in a worker), or none.
+    std::shared_ptr<const xls::TSheetSnapshot> Snapshot;
+    int PendingSheet = 1;      // the sheet OpenFile is opening
+    QByteArray PendingImage;   // the bytes OpenImage is opening
+    bool HasPendingImage = false;
+    bool ReachedSheet = false;
 };
 
 } // namespace vx

@@ -9,6 +9,14 @@
 
 namespace vxtest {
 
+// With VX_XLS_READER set (the path of vantorix-reader), every workbook is read in that worker
+// program, as the program reads them.
+inline void useReaderOfEnvironment()
+{
+    if (qEnvironmentVariableIsSet("VX_XLS_READER"))
+        vx::TXLSServer::setReader(qEnvironmentVariable("VX_XLS_READER"));
+}
+
 // Returns the number of non-empty cells read (a value the caller may ignore).
 inline long exerciseWorkbook(const QString &path)
 {

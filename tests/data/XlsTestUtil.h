@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "XlsExercise.h"
+
 namespace vxtest {
 
 inline QString xlsScript()

@@ -12,7 +12,11 @@ class TestXlsCorpus : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { vx::installMessageRouting(); }
+    void initTestCase()
+    {
+        vx::installMessageRouting();
+        vxtest::useReaderOfEnvironment();
+    }
     void replay_data();
     void replay();
 };

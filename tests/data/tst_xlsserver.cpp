@@ -87,6 +87,7 @@ void TestXlsServer::initTestCase()
 {
     QVERIFY(dir_.isValid());
     vx::installMessageRouting();
+    vxtest::useReaderOfEnvironment();
     QString error;
     QVERIFY2(vxtest::makeXlsFixtures(dir_.path(), &error), qPrintable(error));
 }
