@@ -24,6 +24,7 @@ private slots:
     void escEndsTheReaderAtOnce();
     void hostileWorkbooks_data();
     void hostileWorkbooks();
+    void otherFormatsThroughTheWorker();
 
 private:
     QString fixture(const QString &name) const { return dir_.filePath(name); }
@@ -147,6 +148,30 @@ void TestXlsWorker::hostileWorkbooks()
             QCOMPARE(ui.messages[0].text, Xlsres::ExcelBookOpenError);
         }
     }
+}
+
+void TestXlsWorker::otherFormatsThroughTheWorker()
+{
+    // The worker reads every format the wrapper reads, by the file's signature and name.
+    TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
+    const QString csv = fixture("table.csv");
+    QVERIFY(vxtest::writeBytes(csv, "Имя;A;B\nАльфа;1;2,5\nБета;3;4\n"));
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(csv, 1));
+    QCOMPARE(xls.RowCount(), 3);
+    QCOMPARE(xls.ColumnCount(), 3);
+    QCOMPARE(xls.ReadCell(3, 1).toString(), QStringLiteral("Бета"));
+    QCOMPARE(xls.ReadCell(2, 3).toString(), QStringLiteral("2,5"));
+    QVERIFY(xls.CloseAll());
+    // A file of no known format is refused with the reader's message, as in this process.
+    const QString junk = fixture("junk.csv");
+    QVERIFY(vxtest::writeBytes(junk, QByteArray("\0\1\2\3", 4)));
+    QVERIFY(!xls.OpenFile(junk, 1));
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.messages[0].text.startsWith(Xlsres::ExcelBookOpenError + ":\n\n"),
+             qPrintable(ui.messages[0].text));
+    QVERIFY(ui.messages[0].text.contains(junk));
 }
 
 QTEST_MAIN(TestXlsWorker)
