@@ -249,6 +249,8 @@ void TForm_VXSetSql::AExitOKExecute()
         // Running the statement and reading its first record is enough to know the
         // database accepts it; the data query reads the whole result later.
         IBQuery1.Open(1);
+        if (!IBQuery1.Active())
+            return; // stopped with Esc while the server ran it: the dialog stays as it is
     } catch (const vx::db::TDbError &e) {
         vx::ErrorBox(Vxres::SQLExecError + QStringLiteral(":\n\n") + e.message());
         return;

@@ -251,7 +251,15 @@ TTransaction::~TTransaction()
     rollback();
 }
 
-void TTransaction::start(TConnection &conn)
+void TConnection::cancelOperation() noexcept
+{
+    if (!att_)
+        return;
+    TStatus s;
+    att_->cancelOperation(&s, fb_cancel_raise);
+}
+
+void TTransaction::start(TConnection &conn, bool readOnly)
 {
     if (tra_)
         return;
@@ -261,6 +269,7 @@ void TTransaction::start(TConnection &conn)
     tpb.tag(isc_tpb_read_committed);
     tpb.tag(isc_tpb_rec_version);
     tpb.tag(isc_tpb_nowait);
+    tpb.tag(readOnly ? isc_tpb_read : isc_tpb_write);
     TStatus s;
     ITransaction *t = conn.handle()->startTransaction(&s, tpb.length(), tpb.buffer());
     s.check();

@@ -66,6 +66,9 @@ public:
 
     // Runs one statement without a result (DDL, DML) in the given transaction.
     void execute(TTransaction &tr, const QString &sql);
+    // Cancels the operation the connection runs on another thread (fb_cancel_operation): it
+    // fails there with the engine's "operation was cancelled". Nothing when none runs.
+    void cancelOperation() noexcept;
 
     // The character set text arrives in (the connection's lc_ctype).
     const TCharset &codec() const { return *codec_; }
@@ -84,8 +87,9 @@ public:
     TTransaction(const TTransaction &) = delete;
     TTransaction &operator=(const TTransaction &) = delete;
 
-    // Starts a read-committed, record-version, no-wait transaction.
-    void start(TConnection &conn);
+    // Starts a read-committed, record-version, no-wait transaction; a read-only one makes the
+    // server refuse every write made in it (and in autonomous transactions started from it).
+    void start(TConnection &conn, bool readOnly = false);
     void commit();
     void rollback() noexcept;
     bool active() const { return tra_ != nullptr; }

@@ -5,6 +5,11 @@
 #include "data/import/ImportValues.h"
 #include "engine/Messages.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <QCollator>
 #include <QFileInfo>
 #include <QLocale>
@@ -83,7 +88,7 @@ TIBTransaction::TIBTransaction(TIBDatabase &db) : db_(db)
 
 void TIBTransaction::StartTransaction()
 {
-    tr_.start(db_.connection());
+    tr_.start(db_.connection(), true);
 }
 void TIBTransaction::Commit()
 {
@@ -163,6 +168,48 @@ void TIBQuery::Open()
     Open(-1);
 }
 
+std::function<bool()> TIBQuery::WaitHook;
+
+bool TIBQuery::fetchWhileWaiting(int maxRows, const std::function<bool(int)> &wait)
+{
+    std::atomic<int> fetched{0};
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false, complete = false;
+    std::exception_ptr error;
+    std::thread fetcher([&] {
+        try {
+            complete = stmt_.fetchAll(tr_.transaction(), result_, maxRows, [&](int n) {
+                fetched.store(n, std::memory_order_relaxed);
+                return !stop.load(std::memory_order_relaxed);
+            });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+        cv.notify_all();
+    });
+    while (true) {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; }))
+                break;
+        }
+        if (!stop.load() && !wait(fetched.load(std::memory_order_relaxed))) {
+            stop.store(true);
+            db_.connection().cancelOperation();
+        }
+    }
+    fetcher.join();
+    if (stop.load())
+        return false; // stopped: the engine's "cancelled" is no failure to report
+    if (error)
+        std::rethrow_exception(error);
+    return complete;
+}
+
 void TIBQuery::Open(int maxRows)
 {
     if (active_)
@@ -172,7 +219,12 @@ void TIBQuery::Open(int maxRows)
         throw TDbError(Vxres::NotSelectStatement, 0);
     if (!tr_.Active())
         tr_.StartTransaction();
-    if (!stmt_.fetchAll(tr_.transaction(), result_, maxRows, OnFetchProgress)) {
+    std::function<bool(int)> wait = OnFetchProgress;
+    if (!wait && WaitHook)
+        wait = [](int) { return WaitHook(); };
+    const bool complete = wait ? fetchWhileWaiting(maxRows, wait)
+                               : stmt_.fetchAll(tr_.transaction(), result_, maxRows);
+    if (!complete) {
         result_.reset(stmt_.columns(), &db_.connection().codec());
         return;
     }

@@ -54,7 +54,8 @@ private:
     TIBTransaction *defaultTransaction_ = nullptr; // ended when the connection closes
 };
 
-// The transaction (IBTransaction1): read_committed, rec_version, nowait.
+// The transaction (IBTransaction1): read_committed, rec_version, nowait, read-only (the program
+// only reads; the server refuses any write a user's statement attempts).
 class TIBTransaction
 {
 public:
@@ -136,9 +137,13 @@ public:
     void Open();
     // Runs the query but reads at most maxRows records (a check that the text runs).
     void Open(int maxRows);
-    // Called while Open reads the result, after every 1024 records with the number read so
-    // far; when it gives false the reading stops and the query stays closed (no error).
+    // While Open runs the statement and reads the result, on a thread of its own, the calling
+    // thread waits and calls this about every 20 ms with the number of records read so far;
+    // false cancels the statement on the server (fb_cancel_operation) and the query stays
+    // closed (no error). Without it, WaitHook is called the same way; without both, Open runs
+    // on the calling thread.
     std::function<bool(int)> OnFetchProgress;
+    static std::function<bool()> WaitHook;
     void Close();
 
     bool Eof() const { return !active_ || row_ >= result_.rowCount(); }
@@ -160,6 +165,7 @@ public:
 
 private:
     friend class TIBDatabase;
+    bool fetchWhileWaiting(int maxRows, const std::function<bool(int)> &wait);
     void describe();
     TIBDatabase &db_;
     TIBTransaction &tr_;

@@ -453,8 +453,8 @@ void TestLoadData::escapeConfirmed()
     for (int r = 1; r <= 300; ++r)
         rows.append(row({QStringLiteral("o%1").arg(r), r, r % 5, r % 11}));
     makeWorkbook("esc.xls", rows);
-    // The database fetch polls every 1024 records while the client reads the result; the first
-    // pass every 64 (a table of 1000 records has no polling point in the fetch).
+    // The database fetch runs on a thread of its own and the load polls while it waits (the
+    // counter shows the records read so far, in steps of 1024); the first pass every 64.
     const QString table = mode == 2 ? "HUGE" : "BIG";
     const TDataSourceSpec spec =
         mode == 0 ? sheetSpec(path("esc.xls"))
@@ -479,8 +479,14 @@ void TestLoadData::escapeConfirmed()
     QVERIFY(pressed);
     const QList<TSample> inPhase = sampler.during(phase);
     QVERIFY(!inPhase.isEmpty());
-    if (mode == 2)
-        QCOMPARE(inPhase.first().counter, QStringLiteral("1024 ") + Vxres::Records);
+    if (mode == 2) {
+        for (const TSample &s : inPhase) {
+            const QString count = s.counter.section(QLatin1Char(' '), 0, 0);
+            QVERIFY2(s.counter == count + QStringLiteral(" ") + Vxres::Records &&
+                         count.toInt() % 1024 == 0,
+                     qPrintable(s.counter));
+        }
+    }
     else if (phase == Vxres::CreatingStringLists)
         QCOMPARE(inPhase.first().counter, QStringLiteral("0 ") + Vxres::Records);
     QCOMPARE(ui_->questions.size(), 1);
