@@ -4,6 +4,7 @@
 #include "app/HeadlessExport.h"
 #include "app/TForm_VXMain.h"
 #include "app/UiService.h"
+#include "app/WorkbookReader.h"
 #include "data/db/Tdm1.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,8 @@ int main(int argc, char **argv)
     TVXApplication app(argc, argv);
     try {
         vx::installMessageRouting();
+        // Workbooks are read in the worker program; Esc ends a read, or a running statement.
+        installWorkbookReader();
         // The data module lives for the whole run, before and after the main window.
         Tdm1 dataModule;
         TForm_VXMain form;

@@ -11,6 +11,7 @@
 #include "BenchSources.h"
 
 #include "data/db/FbClient.h"
+#include "data/xls/TXLSServer.h"
 #include "data/db/Tdm1.h"
 #include "data/import/Import.h"
 #include "data/import/SourceFields.h"
@@ -174,6 +175,16 @@ void BM_LoadSheet(benchmark::State &state)
     runImports(state, source, 19);
 }
 BENCHMARK(BM_LoadSheet)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMillisecond);
+
+// The same load with the workbook read in the worker program (vantorix-reader), as the program
+// reads it; compare with BM_LoadSheet in the same run.
+void BM_LoadSheetWorker(benchmark::State &state)
+{
+    vx::TXLSServer::setReader(QStringLiteral(VX_READER_PATH));
+    BM_LoadSheet(state);
+    vx::TXLSServer::setReader(QString());
+}
+BENCHMARK(BM_LoadSheetWorker)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadDb(benchmark::State &state)
 {
