@@ -85,6 +85,8 @@ TRunResult runWorker(const QString &program, const QStringList &arguments, const
         result.detail = QStringLiteral("pipe: %1").arg(errno);
         return result;
     }
+    // A larger pipe: fewer switches between the worker writing and this process reading.
+    fcntl(out[1], F_SETPIPE_SZ, 1 << 20);
     const pid_t pid = fork();
     if (pid < 0) {
         ::close(out[0]);

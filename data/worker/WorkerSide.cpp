@@ -110,7 +110,9 @@ bool enterSandbox(QString *error)
           SCMP_SYS(gettimeofday), SCMP_SYS(nanosleep), SCMP_SYS(clock_nanosleep),
           SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom), SCMP_SYS(sched_yield),
           SCMP_SYS(getrlimit), SCMP_SYS(restart_syscall), SCMP_SYS(getuid),
-          SCMP_SYS(geteuid), SCMP_SYS(getgid), SCMP_SYS(getegid), SCMP_SYS(uname)})
+          SCMP_SYS(geteuid), SCMP_SYS(getgid), SCMP_SYS(getegid), SCMP_SYS(uname),
+          // A pipe within the process (the sanitizers test memory through one).
+          SCMP_SYS(pipe), SCMP_SYS(pipe2)})
         allow(call);
     // Signals only to itself (abort raises SIGABRT this way); limits only read.
     if (rc == 0)
