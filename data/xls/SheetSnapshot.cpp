@@ -2,6 +2,7 @@
 
 #include "engine/Messages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vx::xls {
@@ -73,10 +74,15 @@ TSheetSnapshot TSheetSnapshot::read(const QString &name, QByteArray image, int s
             s.firstColumn = xls.FirstColumn();
             s.rowCount = xls.RowCount();
             s.columnCount = xls.ColumnCount();
-            s.built_.reserve(std::size_t(s.rowCount) * std::size_t(s.columnCount));
+            // Nine bytes per number; texts grow the buffer as they come.
+            const qsizetype cells = qsizetype(s.rowCount) * qsizetype(s.columnCount);
+            s.built_.resize(cells * 9 + 64);
+            qsizetype at = 0;
             for (int r = 0; r < s.rowCount; ++r)
                 for (int c = 0; c < s.columnCount; ++c)
-                    s.built_.push_back(xls.ReadCell(s.firstRow + r, s.firstColumn + c));
+                    s.appendCell(xls.ReadCell(s.firstRow + r, s.firstColumn + c), at);
+            s.built_.resize(at);
+            s.builtCount_ = std::uint32_t(cells);
         } else if (xls.lastOpenReachedSheet()) {
             s.stage = Stage::BookOnly;
         }
@@ -85,10 +91,45 @@ TSheetSnapshot TSheetSnapshot::read(const QString &name, QByteArray image, int s
     return s;
 }
 
+void TSheetSnapshot::appendCell(const TXLSValue &v, qsizetype &at)
+{
+    const TXLSValue::Kind kind = v.kind();
+    if (kind == TXLSValue::Kind::Text || kind == TXLSValue::Kind::DateTime) {
+        const QByteArray text = v.toString().toUtf8();
+        const qsizetype need = 5 + text.size();
+        if (built_.size() - at < need)
+            built_.resize(std::max(built_.size() * 2, at + need));
+        char *p = built_.data() + at;
+        *p = char(kind == TXLSValue::Kind::Text ? TagText : TagDateTime);
+        const std::uint32_t n = std::uint32_t(text.size());
+        std::memcpy(p + 1, &n, 4);
+        std::memcpy(p + 5, text.constData(), n);
+        at += need;
+        return;
+    }
+    if (built_.size() - at < 9)
+        built_.resize(std::max(built_.size() * 2, at + 9));
+    char *p = built_.data() + at;
+    if (kind == TXLSValue::Kind::Empty) {
+        *p = char(TagEmpty);
+        at += 1;
+    } else if (kind == TXLSValue::Kind::Integer) {
+        *p = char(TagInteger);
+        const qint64 i = qint64(v.number());
+        std::memcpy(p + 1, &i, 8);
+        at += 9;
+    } else {
+        *p = char(TagReal);
+        const double d = v.number();
+        std::memcpy(p + 1, &d, 8);
+        at += 9;
+    }
+}
+
 QByteArray TSheetSnapshot::encode() const
 {
     QByteArray b;
-    b.reserve(64 + qsizetype(built_.size()) * 9);
+    b.reserve(64 + built_.size());
     b.append(kMagic, 4);
     for (std::uint32_t v : {std::uint32_t(stage), std::uint32_t(sheet), std::uint32_t(sheetCount),
                             std::uint32_t(firstRow), std::uint32_t(firstColumn),
@@ -100,31 +141,8 @@ QByteArray TSheetSnapshot::encode() const
         putText(b, m.text);
         putText(b, m.title);
     }
-    putU32(b, std::uint32_t(built_.size()));
-    for (const TXLSValue &v : built_) {
-        switch (v.kind()) {
-        case TXLSValue::Kind::Empty:
-            b.append(char(TagEmpty));
-            break;
-        case TXLSValue::Kind::Integer: {
-            b.append(char(TagInteger));
-            const qint64 i = qint64(v.number());
-            b.append(reinterpret_cast<const char *>(&i), 8);
-            break;
-        }
-        case TXLSValue::Kind::Real: {
-            b.append(char(TagReal));
-            const double d = v.number();
-            b.append(reinterpret_cast<const char *>(&d), 8);
-            break;
-        }
-        case TXLSValue::Kind::Text:
-        case TXLSValue::Kind::DateTime:
-            b.append(char(v.kind() == TXLSValue::Kind::Text ? TagText : TagDateTime));
-            putText(b, v.toString());
-            break;
-        }
-    }
+    putU32(b, builtCount_);
+    b.append(built_);
     return b;
 }
 

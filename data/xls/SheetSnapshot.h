@@ -46,7 +46,9 @@ public:
 private:
     QByteArray raw_;                  // the encoded snapshot; cells point into it
     std::vector<std::uint32_t> cells_; // offset of each cell of the used range, row by row
-    std::vector<TXLSValue> built_;     // cells while reading, before encoding
+    QByteArray built_;                 // the cells encoded while reading, before encode()
+    std::uint32_t builtCount_ = 0;
+    void appendCell(const TXLSValue &v, qsizetype &at);
 };
 
 } // namespace vx::xls
