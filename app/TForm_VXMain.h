@@ -88,6 +88,7 @@ public:
     QString escQuestion; // asked when Esc is pressed during a long process
     bool busy = false;   // a long process runs: command handlers do nothing
     bool cancelRequested = false;
+    bool framesOffForMemory = false; // the last load turned memorised frames off to fit
     bool rotating = false;        // the turn is switched on by the user
     bool updatingControls = true; // the window sets controls itself: change handlers do nothing
     int ort1Index = 0;            // leading axes for the next load

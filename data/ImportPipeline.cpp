@@ -12,8 +12,10 @@
 #include "data/xls/TXLSServer.h"
 
 #include "engine/XCloud.h"
+#include "engine/XStorage.h"
 
 #include <QAction>
+#include <QSignalBlocker>
 #include <QApplication>
 #include <QLocale>
 #include <QProgressBar>
@@ -61,6 +63,27 @@ public:
 
     std::unique_ptr<vx::TXCloud> NewCloud(int pointCount, int paramCount) override
     {
+        // The new cloud is measured before the old one is freed (whose memory then counts as
+        // free): one that does not fit even with one frame slot per object is refused and the
+        // old cloud stays; one that fits only without memorised frames loads with them off.
+        const std::uint64_t held =
+            w_.cloud ? vx::CloudBytes(std::uint64_t(w_.cloud->PointCount),
+                                      std::uint64_t(w_.cloud->ParamCount), 1)
+                     : 0;
+        const auto fits = [&](std::uint64_t slotCount) {
+            const std::uint64_t need =
+                vx::CloudBytes(std::uint64_t(pointCount), std::uint64_t(paramCount), slotCount);
+            return need > 0 && vx::MemoryAvailable(need > held ? need - held : 1);
+        };
+        if (!fits(1)) {
+            vx::StopBox(Vxres::XCMemAllocError);
+            return nullptr;
+        }
+        if (w_.AMemorProjections->isChecked() && !fits(vx::FrameCount)) {
+            const QSignalBlocker block(w_.AMemorProjections);
+            w_.AMemorProjections->setChecked(false);
+            w_.framesOffForMemory = true;
+        }
         w_.ClearRankingList();
         w_.FreeCloud();
         std::unique_ptr<vx::TXCloud> built;
@@ -203,7 +226,8 @@ int TForm_VXMain::LoadData(bool newView)
         ShowFrame();
         ResumeTimer();
     }
-    SetStatusText(1, QString());
+    SetStatusText(1, framesOffForMemory ? Vxres::MemorFramesOffLowMemory : QString());
+    framesOffForMemory = false;
     ProgressBar_Main->hide();
     busy = false;
     cancelRequested = false;

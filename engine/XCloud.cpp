@@ -191,10 +191,27 @@ std::uint64_t CloudBytes(std::uint64_t m, std::uint64_t n, std::uint64_t slotCou
     return perObject * m;
 }
 
+namespace {
+std::function<std::uint64_t()> &memoryProbe()
+{
+    static std::function<std::uint64_t()> probe;
+    return probe;
+}
+} // namespace
+
+std::function<std::uint64_t()> SetMemoryProbe(std::function<std::uint64_t()> probe)
+{
+    std::function<std::uint64_t()> previous = std::move(memoryProbe());
+    memoryProbe() = std::move(probe);
+    return previous;
+}
+
 bool MemoryAvailable(std::uint64_t bytes)
 {
     if (bytes == 0)
         return false;
+    if (memoryProbe())
+        return bytes <= memoryProbe()();
     std::uint64_t avail = 0;
     QFile f(QStringLiteral("/proc/meminfo"));
     // The file reports a size of 0: it is read whole, not line by line up to an end.

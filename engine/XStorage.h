@@ -3,6 +3,8 @@
 
 #include "XCloud.h"
 
+#include <functional>
+
 #include <QImage>
 #include <QString>
 #include <QStringView>
@@ -151,7 +153,11 @@ std::uint64_t CloudBytes(std::uint64_t m, std::uint64_t n, std::uint64_t slotCou
 // Bytes the bitmap frames of a turn need for a drawing area of width x height (with the
 // off-screen image); 0 for an empty area.
 std::uint64_t BmpFramesBytes(int width, int height);
-// Whether that many bytes can be had now (free memory as the system reports it).
+// Whether that many bytes can be had now (free memory as the system reports it, or as the probe
+// of SetMemoryProbe says).
 bool MemoryAvailable(std::uint64_t bytes);
+// Replaces the measure of free memory (in bytes) by probe, e.g. in tests of a machine short of
+// memory; an empty probe restores the system's. Gives the previous probe.
+std::function<std::uint64_t()> SetMemoryProbe(std::function<std::uint64_t()> probe);
 
 } // namespace vx

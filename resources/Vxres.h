@@ -106,6 +106,9 @@ VXRES(StrToFloatError, "Ошибка преобразования строки �
 VXRES(NotValidIntegerValue, "'%1' is not a valid integer value");
 VXRES(NotValidFloatValue, "'%1' is not a valid floating point value");
 VXRES(NotSelectStatement, "SQL-запрос не возвращает набор записей");
+VXRES(QueryResultTooLarge, "Результат запроса не помещается в свободной памяти");
+VXRES(MemorFramesOffLowMemory,
+      "Не хватает памяти для запоминания проекций: запоминание проекций выключено");
 VXRES(NotConnectedDB, "Нет подсоединения к базе данных");
 // SQL dialog
 VXRES(SetSqlCaption, "SQL-запрос");

@@ -4,6 +4,7 @@
 #include "data/import/FieldKind.h"
 #include "data/import/ImportValues.h"
 #include "engine/Messages.h"
+#include "engine/XStorage.h"
 
 #include <atomic>
 #include <chrono>
@@ -170,13 +171,18 @@ void TIBQuery::Open()
 
 std::function<bool()> TIBQuery::WaitHook;
 
+namespace {
+// Free memory a fetch leaves for the cloud built from its result and for the rest of the program.
+constexpr std::uint64_t kFetchReserve = std::uint64_t(512) << 20;
+} // namespace
+
 bool TIBQuery::fetchWhileWaiting(int maxRows, const std::function<bool(int)> &wait)
 {
     std::atomic<int> fetched{0};
     std::atomic<bool> stop{false};
     std::mutex m;
     std::condition_variable cv;
-    bool done = false, complete = false;
+    bool done = false, complete = false, outOfMemory = false;
     std::exception_ptr error;
     std::thread fetcher([&] {
         try {
@@ -197,12 +203,20 @@ bool TIBQuery::fetchWhileWaiting(int maxRows, const std::function<bool(int)> &wa
             if (cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; }))
                 break;
         }
+        if (!stop.load() && !vx::MemoryAvailable(kFetchReserve)) {
+            // The result would take the memory the new cloud needs: the fetch stops here.
+            stop.store(true);
+            outOfMemory = true;
+            db_.connection().cancelOperation();
+        }
         if (!stop.load() && !wait(fetched.load(std::memory_order_relaxed))) {
             stop.store(true);
             db_.connection().cancelOperation();
         }
     }
     fetcher.join();
+    if (outOfMemory)
+        throw TDbError(Vxres::QueryResultTooLarge, 0);
     if (stop.load())
         return false; // stopped: the engine's "cancelled" is no failure to report
     if (error)

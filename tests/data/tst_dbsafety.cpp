@@ -7,6 +7,7 @@
 #include "Vxres.h"
 #include "data/TForm_VXSetSql.h"
 #include "data/db/Tdm1.h"
+#include "engine/XStorage.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@ private slots:
     void longStatementsStop_data();
     void longStatementsStop();
     void okCheckOfTheSqlDialogStops();
+    void fetchStopsBeforeMemoryRunsOut();
 
 private:
     void connect(Tdm1 &dm)
@@ -140,6 +142,27 @@ void TestDbSafety::okCheckOfTheSqlDialogStops()
     QTest::mouseClick(dlg.BitBtn_OK, Qt::LeftButton);
     QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.value(0).text));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
+}
+
+void TestDbSafety::fetchStopsBeforeMemoryRunsOut()
+{
+    // A machine with 1 MiB free: the fetch of 4e6 rows stops with its message instead of taking
+    // the memory the cloud needs; the connection stays usable.
+    vxtest::TTestUi ui;
+    Tdm1 dm;
+    connect(dm);
+    dm.IBQ_Data.SetSQL("select a.I, b.I from N a cross join N b");
+    dm.IBQ_Data.OnFetchProgress = [](int) { return true; };
+    auto previous = vx::SetMemoryProbe([] { return std::uint64_t(1) << 20; });
+    QVERIFY(!dm.ReopenQuery(dm.IBQ_Data));
+    vx::SetMemoryProbe(previous);
+    dm.IBQ_Data.OnFetchProgress = nullptr;
+    QVERIFY(!dm.IBQ_Data.Active());
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].text, Vxres::SQLExecError + "\n\n" + Vxres::QueryResultTooLarge);
+    ui.clear();
+    expectUnchanged(dm);
+    QVERIFY(ui.messages.isEmpty());
 }
 
 QTEST_MAIN(TestDbSafety)

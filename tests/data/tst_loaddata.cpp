@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QTemporaryDir>
+#include "engine/XStorage.h"
+
 #include <QtTest>
 #include <cmath>
 
@@ -109,6 +111,7 @@ private slots:
     void refreshWithoutSourceOpensTheDialog();
     void refreshAfterCancelOpensTheDialog();
     void tooFewFieldsGiveCodesOneAndTwo();
+    void memoryIsCheckedBeforeTheOldCloudGoes();
 
 private:
     QString path(const QString &name) const { return dir_.filePath(name); }
@@ -123,6 +126,50 @@ private:
     std::unique_ptr<TTestUi> ui_;
     std::unique_ptr<TImportWindow> w_;
 };
+
+void TestLoadData::memoryIsCheckedBeforeTheOldCloudGoes()
+{
+    QJsonArray rows;
+    rows.append(row({"Name", "A", "B", "C"}));
+    for (int r = 1; r <= 200; ++r)
+        rows.append(row({QStringLiteral("o%1").arg(r), r, r % 7, r % 13}));
+    makeWorkbook("memory.xls", rows);
+    TForm_VXMain &f = w_->form;
+    QVERIFY(loadThroughDialog(*w_, *ui_, sheetSpec(path("memory.xls"))));
+    QVERIFY(f.cloud);
+    QVERIFY(f.AMemorProjections->isChecked());
+    const vx::TXCloud *before = f.cloud.get();
+
+    // The sheet grows to 400 records. Not even one frame slot per object more than the cloud
+    // on screen holds fits: refused before that cloud is freed, and it stays.
+    for (int r = 201; r <= 400; ++r)
+        rows.append(row({QStringLiteral("o%1").arg(r), r, r % 7, r % 13}));
+    makeWorkbook("memory.xls", rows);
+    ui_->clear();
+    auto previous = vx::SetMemoryProbe([] { return std::uint64_t(1024); });
+    const int refused = f.LoadData(true);
+    vx::SetMemoryProbe(previous);
+    QCOMPARE(refused, 3);
+    QCOMPARE(f.cloud.get(), before);
+    QCOMPARE(f.cloud->PointCount, 200);
+    QCOMPARE(ui_->messages.size(), 1);
+    QCOMPARE(ui_->messages[0].text, Vxres::XCMemAllocError);
+
+    // Room for one slot per object but not for the 360 of memorised frames: loaded with them off,
+    // and the status bar says why.
+    ui_->clear();
+    const std::uint64_t oneSlot = vx::CloudBytes(400, 3, 1);
+    previous = vx::SetMemoryProbe([oneSlot] { return 2 * oneSlot; });
+    const int loaded = f.LoadData(true);
+    vx::SetMemoryProbe(previous);
+    QCOMPARE(loaded, 0);
+    QVERIFY(f.cloud);
+    QCOMPARE(f.cloud->PointCount, 400);
+    QVERIFY(!f.cloud->MemorizeFrames);
+    QVERIFY(!f.AMemorProjections->isChecked());
+    QCOMPARE(f.StatusText(1), Vxres::MemorFramesOffLowMemory);
+    QVERIFY2(ui_->messages.isEmpty(), qPrintable(ui_->messages.value(0).text));
+}
 
 void TestLoadData::initTestCase()
 {
