@@ -240,29 +240,25 @@ int TForm_VXMain::LoadData(bool newView)
 
 void TForm_VXMain::ARefreshExecute()
 {
-    // 1.
     if (busy)
         return;
-    // 2.
     bool flat = false;
     if (cloud) {
         ort1Index = cloud->Ort1;
         ort2Index = cloud->Ort2;
         flat = cloud->FlatMode;
     }
-    // 3.
     const int code = LoadData(true);
-    // 4.
     if (code == 1)
         vx::InfoBox(Vxres::NeedDataSource);
     else if (code == 2)
         vx::InfoBox(Vxres::TooFewFields);
-    // 5. After any unsuccessful reload the user chooses the source.
+    // After any unsuccessful reload the user chooses the source.
     if (code != 0) {
         ASetDataSourceExecute();
         return;
     }
-    // 6. A reload keeps flat mode.
+    // A reload keeps flat mode.
     if (cloud && flat != AFlatMode->isChecked())
         AFlatMode->trigger();
 }

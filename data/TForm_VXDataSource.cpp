@@ -453,10 +453,8 @@ void TForm_VXDataSource::Setup(int mode, const QString &fileName, const QString 
                                int nameIndex, const QString &sql, const QString &role,
                                const QString &charset, const QString &password, const QString &user)
 {
-    // 1.
     SetSourceIndex(mode);
     RadioGroup_SourceClick();
-    // 2.
     Edit_FileName->setText(fileName);
     Edit_User->setText(user);
     Edit_Password->setText(password);
@@ -471,10 +469,9 @@ void TForm_VXDataSource::Setup(int mode, const QString &fileName, const QString 
         AConnectExecute();
         Silent = false;
     }
-    // 4.
     if (nameIndex >= 0 && nameIndex < ComboBox_Fields->count())
         ComboBox_Fields->setCurrentIndex(nameIndex);
-    // 5. The stored analysis fields: each entry ends at a ";".
+    // The stored analysis fields: each entry ends at a ";".
     if (selFieldIndexes.isEmpty() || !links_.fieldKinds)
         return;
     TListing listing(listing_);
@@ -590,7 +587,6 @@ void TForm_VXDataSource::AConnectExecute()
     if (!dm || !xls || !links_.fieldKinds)
         return;
     const int type = SourceIndex();
-    // 1.
     const QString name = Edit_FileName->text().trimmed();
     if (name.isEmpty()) {
         if (!Silent)
@@ -607,9 +603,8 @@ void TForm_VXDataSource::AConnectExecute()
         FocusControl(Edit_FileName);
         return;
     }
-    // 2. The extension: a workbook (.xls, .xlsx, .ods, .csv, .tsv, .txt) or a database.
+    // The extension: a workbook (.xls, .xlsx, .ods, .csv, .tsv, .txt) or a database.
     if (type == SourceExcel) {
-        // 3.
         if (!vx::sheets::isWorkbookFileName(name)) {
             if (!Silent)
                 vx::WarningBox(Vxres::NeedXlsFile);
@@ -627,7 +622,6 @@ void TForm_VXDataSource::AConnectExecute()
         return;
     }
     if (type == SourceInterBase) {
-        // 4.
         if (vx::sheets::isWorkbookFileName(name)) {
             if (!Silent)
                 vx::WarningBox(Vxres::InvalidFileExt);
@@ -668,7 +662,7 @@ void TForm_VXDataSource::AConnectExecute()
             Connected(name);
         return;
     }
-    // 5. No source type chosen.
+    // No source type chosen.
     Connected(name);
 }
 
@@ -708,7 +702,6 @@ void TForm_VXDataSource::ASetSqlExecute()
     Tdm1 *dm = links_.dm;
     if (!dm)
         return;
-    // 1.
     const QString name = Edit_FileName->text().trimmed();
     if (name.isEmpty()) {
         if (!Silent)
@@ -728,16 +721,14 @@ void TForm_VXDataSource::ASetSqlExecute()
         FocusControl(Edit_FileName);
         return;
     }
-    // 2.
     if (!dm->Connect(name, Edit_User->text(), ReconnectNeeded, Edit_Role->text().trimmed(),
                      ComboBox_Charset->currentText().trimmed(), Edit_Password->text().trimmed()) ||
         !dm->IBDatabase1.Connected())
         return;
-    // 3.
     QStringList tables = dm->SortedTableNames();
     if (links_.tableNames)
         *links_.tableNames = tables;
-    // 4. - 6.
+    // - 6.
     TForm_VXSetSql sqlDialog(*dm, this);
     connect(&sqlDialog, &TForm_VXSetSql::contextHelpRequested, this, [this](int topic) {
         if (links_.setHelpTopic)
@@ -801,13 +792,11 @@ void TForm_VXDataSource::AExitOKExecute()
     vx::TXLSServer *xls = links_.xlsServer;
     if (!dm || !xls || !links_.fieldKinds || !links_.analysisFields)
         return;
-    // 1.
     if (CheckedCount() < 3) {
         vx::InfoBox(Vxres::TooFewFields);
         CheckListBox_Fields->setFocus(Qt::OtherFocusReason);
         return;
     }
-    // 2.
     const int type = SourceIndex();
     if (type < 0) {
         vx::WarningBox(Vxres::NeedSelectSrcType);
@@ -816,7 +805,6 @@ void TForm_VXDataSource::AExitOKExecute()
     }
     TIBQuery &q = dm->IBQ_Data;
     if (type == SourceInterBase) {
-        // 3.
         // The data query is ready when it is prepared: its fields are known, the load runs it.
         const bool same = q.Prepared() &&
                           !dm->ParamsDiffer(Edit_FileName->text().trimmed(), Edit_User->text(),
@@ -833,7 +821,6 @@ void TForm_VXDataSource::AExitOKExecute()
             }
         }
     } else if (NeedsSheetReopen()) {
-        // 4.
         AConnect->setEnabled(true);
         AConnectExecute();
         if (!xls->IsSheetOpen() || AConnect->isEnabled()) {
@@ -841,7 +828,6 @@ void TForm_VXDataSource::AExitOKExecute()
             return;
         }
     }
-    // 5.
     if (links_.ort1Index)
         *links_.ort1Index = 0;
     if (links_.ort2Index)
@@ -858,7 +844,6 @@ void TForm_VXDataSource::AExitOKExecute()
             fields.Add(new int(x));
         ++p;
     }
-    // 6.
     StoreSpec();
     accept();
 }
