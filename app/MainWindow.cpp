@@ -63,39 +63,39 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
     SetupViewControls();
     SetupObjects();
 
-    // 1. The random source serves the random normal and the random group colours.
+    // The random source serves the random normal and the random group colours.
     vx::SeedRandomFromClock();
-    // 2.
+    // No cloud at start.
     cloud.reset();
     updatingControls = true;
-    // 4. Group ids restart with every cloud (the cloud's constructor resets the counter too).
+    // Group ids restart with every cloud (the cloud's constructor resets the counter too).
     vx::NextGroupId = 0;
-    // 6.
+    // Not turning, no gesture, no long process; the leading axes are the first two.
     rotating = false;
     pictureGesture = false;
     busy = false;
     cancelRequested = false;
     ort1Index = 0;
     ort2Index = 1;
-    // 7.
+    // The caption the project name is added to.
     baseCaption = windowTitle();
-    // 8. The last data source, then the program settings (applied to the controls).
+    // The last data source, then the program settings (applied to the controls).
     LoadDataSourceSettings();
     LoadConfig();
-    // 9.
+    // Nothing selected or loaded yet: the grouping commands, the chart and the object pages are empty.
     AGrouping->setEnabled(false);
     AUngroup->setEnabled(false);
     ChartCos->Clear();
     ObjectsForgetCloud();
-    // 10.
+    // The data table and the commands in their state without a cloud.
     FillDataTable();
     EnableCommands(false);
-    // 11.
+    // The status bar says there are no data; the text of the stop question.
     SetStatusText(0, Vxres::NoData);
     escQuestion = Vxres::EscapeRequest;
-    // 13.
+    // The first page of the control panel.
     PageControl1->setCurrentIndex(0);
-    // 14.
+    // File dialogs start in the current folder.
     pictureDir = projectSaveDir = projectOpenDir = QDir::currentPath();
 
     escFilter_ = new TEscFilter(this);
@@ -107,7 +107,7 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
     ProjectCreate();
     PicOptionsCreate();
 
-    // 15.
+    // The window starts maximized.
     setWindowState(windowState() | Qt::WindowMaximized);
     updatingControls = false;
 }
@@ -120,19 +120,19 @@ TForm_VXMain::~TForm_VXMain()
     if (escFilter_)
         qApp->removeEventFilter(escFilter_);
     Timer1->stop();
-    // 1. The database connection of the data module.
+    // The database connection of the data module.
     try {
         if (dm1 && dm1->IBDatabase1.Connected())
             dm1->IBDatabase1.Close();
     } catch (const std::exception &e) {
         vx::StopBox(QString::fromUtf8(e.what()));
     }
-    // 3. What is in force now is what the next start finds.
+    // What is in force now is what the next start finds.
     SaveConfig();
     SaveDataSourceSettings();
-    // 4.
+    // The cloud goes before the controls that show it.
     FreeCloud();
-    // 6. The table lister of the SQL dialog.
+    // The table lister of the SQL dialog.
     if (dm1 && dm1->IBTable1.Active())
         dm1->IBTable1.Close();
     // The picture widgets refer to the images, which go before the widgets would.
