@@ -416,57 +416,49 @@ void Tdm1::reportSqlError(const QString &message) const
     vx::report(Report, {vx::MsgKind::Stop, SqlErrorText(message), QString()});
 }
 
+bool Tdm1::runReported(const std::function<void()> &step) const
+{
+    try {
+        step();
+        return true;
+    } catch (const TDbError &e) {
+        reportSqlError(e.message());
+    } catch (const std::exception &e) {
+        reportSqlError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
 bool Tdm1::OpenQuery(TIBQuery &query)
 {
     if (query.Active())
         return true;
-    try {
+    return runReported([&] {
         query.Prepare();
         query.Open();
-    } catch (const TDbError &e) {
-        reportSqlError(e.message());
-        return false;
-    } catch (const std::exception &e) {
-        reportSqlError(QString::fromLocal8Bit(e.what()));
-        return false;
-    }
-    return true;
+    });
 }
 
 bool Tdm1::PrepareQuery(TIBQuery &query)
 {
     if (query.Prepared())
         return true;
-    try {
+    return runReported([&] {
         query.Prepare();
         if (!query.IsSelect()) {
             query.Unprepare();
             throw TDbError(Vxres::NotSelectStatement, 0);
         }
-    } catch (const TDbError &e) {
-        reportSqlError(e.message());
-        return false;
-    } catch (const std::exception &e) {
-        reportSqlError(QString::fromLocal8Bit(e.what()));
-        return false;
-    }
-    return true;
+    });
 }
 
 bool Tdm1::ReopenQuery(TIBQuery &query)
 {
-    try {
+    return runReported([&] {
         query.Close();
         query.Prepare();
         query.Open();
-    } catch (const TDbError &e) {
-        reportSqlError(e.message());
-        return false;
-    } catch (const std::exception &e) {
-        reportSqlError(QString::fromLocal8Bit(e.what()));
-        return false;
-    }
-    return true;
+    });
 }
 
 int32_t Tdm1::ParseIntChecked(const QString &text)

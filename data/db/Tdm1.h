@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -256,6 +257,8 @@ public:
 
 private:
     void reportSqlError(const QString &message) const;
+    // Runs one step of a query; a failure of the client or the server is reported and gives false.
+    bool runReported(const std::function<void()> &step) const;
 };
 
 // The program's data module (null until created).
