@@ -3,7 +3,9 @@
 // up on a source that is not connected, so OK connects it and lists its fields as it does when
 // the user presses OK first; then the window loads, builds the frames and shows the first one.
 //   BM_LoadSheetShown/R  the grid workbook of BM_XlsRead (R rows x 20 columns);
-//   BM_LoadDbShown/R     the database table of BM_LoadDb (R rows x 10 columns, two texts).
+//   BM_LoadDbShown/R     the database table of BM_LoadDb (R rows x 10 columns, two texts);
+//   BM_ImportColumns/C   a CSV sheet of 100 rows x C numeric columns beside a name column, all C
+//                        chosen: the cost of many columns (counter ns_per_cell: the time per cell).
 // Counter max_gap_ms: the longest stretch without a pass of the event loop, from OK to the
 // first frame, measured by a zero timer.
 #include "BenchApp.h"
@@ -19,7 +21,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
@@ -82,7 +87,8 @@ struct TShownWindow {
     TForm_VXMain form;
 };
 
-void runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int fields)
+// Gives the mean time of a load in seconds (0 when it failed).
+double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int fields)
 {
     auto w = std::make_unique<TShownWindow>();
     TForm_VXMain &f = w->form;
@@ -93,6 +99,8 @@ void runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int fie
     f.ImageX->installEventFilter(&painted);
     double worstGap = 0;
     qint64 records = 0;
+    double seconds = 0;
+    int loads = 0;
     for (auto _ : state) {
         // Not timed: the source not connected, the window on its previous cloud.
         w->dm.IBDatabase1.Close();
@@ -117,7 +125,8 @@ void runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int fie
         // The first frame is on screen when the window has painted its picture again.
         while (ok && painted.paints == paintsBefore && clock.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        const double took = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(took);
         gaps.stop();
         if (!ok || !f.cloud || f.analysisFields.Count() != fields ||
             painted.paints == paintsBefore) {
@@ -126,10 +135,13 @@ void runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int fie
         }
         worstGap = std::max(worstGap, gaps.maxGapMs());
         records += f.cloud->PointCount;
+        seconds += took;
+        ++loads;
     }
     f.ImageX->removeEventFilter(&painted);
     state.counters["max_gap_ms"] = worstGap;
     state.SetItemsProcessed(records);
+    return loads > 0 ? seconds / loads : 0.0;
 }
 
 void BM_LoadSheetShown(benchmark::State &state)
@@ -171,5 +183,57 @@ BENCHMARK(BM_LoadDbShown)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// A CSV sheet of R rows: a name column, then C numeric columns "P1".."PC" of whole numbers with
+// many distinct values in each column. Written once and kept in the temp folder.
+QString wideSheet(int rows, int columns)
+{
+    const QString dir = QDir::tempPath() + QStringLiteral("/vx-bench-import");
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/wide_%1x%2.csv").arg(rows).arg(columns);
+    if (QFileInfo::exists(path))
+        return path;
+    QByteArray text = "NAME";
+    for (int c = 1; c <= columns; ++c)
+        text += ",P" + QByteArray::number(c);
+    text += '\n';
+    for (int r = 0; r < rows; ++r) {
+        text += "R" + QByteArray::number(r);
+        for (int c = 0; c < columns; ++c)
+            text += ',' + QByteArray::number((r * 7919 + c * 104729) % 1000);
+        text += '\n';
+    }
+    const QString part = path + QStringLiteral(".part");
+    QFile f(part);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return QString();
+    f.close();
+    return QFile::rename(part, path) ? path : QString();
+}
+
+void BM_ImportColumns(benchmark::State &state)
+{
+    const int columns = int(state.range(0));
+    const int rows = 100;
+    TDataSourceSpec spec;
+    spec.SourceMode = 0;
+    spec.SrcFileName = wideSheet(rows, columns);
+    if (spec.SrcFileName.isEmpty()) {
+        state.SkipWithError("no sheet");
+        return;
+    }
+    spec.MainFieldIndex = 0;
+    for (int j = 0; j < columns; ++j)
+        spec.SelFieldIndexes += QString::number(j) + QLatin1Char(';');
+    const double seconds = runShownLoads(state, spec, columns);
+    state.counters["ns_per_cell"] = seconds * 1e9 / (double(rows) * columns);
+}
+BENCHMARK(BM_ImportColumns)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 } // namespace
