@@ -1,11 +1,31 @@
 // Conversions of source values into the numbers a cloud stores.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
-class QLocale;
-
 namespace vx {
+
+// Reads decimal numbers written in one locale, as LocaleTextToFloat does, for many texts: the
+// locale's symbols are looked up once. A plain number (ASCII digits, the locale's decimal
+// separator, an exponent, blanks around it) is read directly; any other text goes to the
+// locale's own conversion, so both give the same answers.
+class TLocaleNumberReader
+{
+public:
+    explicit TLocaleNumberReader(const QLocale &locale);
+    bool Read(QStringView text, double &value, QString &failure) const;
+
+private:
+    // Gives false when the text is not of the plain shape (the locale then decides).
+    bool ReadPlain(QStringView text, double &value) const;
+
+    QLocale locale_;
+    char16_t decimal_ = 0;    // 0: the locale's separator is no single ASCII sign
+    bool exponent_ = false;   // the locale writes its exponent as "e" or "E"
+    bool minus_ = false;      // the locale's signs are the ASCII ones
+    bool plus_ = false;
+};
 
 // Reads a decimal number written in the given locale: optional sign, digits with the locale's
 // decimal separator, optional exponent, blanks around it. Group separators are refused.

@@ -60,7 +60,7 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
 
     feedback.SetPhase(Vxres::ReadData, barMaximum(m));
     step = pollInterval(m);
-    const QLocale locale;
+    const TLocaleNumberReader numbers{QLocale()};
     for (int i = 0; i < m; ++i) {
         const int row = r0 + i + 1;
         for (size_t j = 0; j < n; ++j) {
@@ -75,7 +75,7 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
             } else if (!cell.isEmpty()) {
                 double d = 0;
                 QString failure;
-                if (LocaleTextToFloat(cell.toString(), locale, d, failure))
+                if (numbers.Read(cell.toString(), d, failure))
                     v = float(d);
                 else
                     table.failures.push_back({i, int(j), failure});

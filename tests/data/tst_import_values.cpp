@@ -5,6 +5,9 @@
 
 #include <QLocale>
 #include <QtTest>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
 
 using vx::TTextCodeList;
 
@@ -16,6 +19,7 @@ private slots:
 
     void localeNumbers_data();
     void localeNumbers();
+    void readerAgreesWithTheLocale();
 
     void wholeDays_data();
     void wholeDays();
@@ -78,6 +82,38 @@ void TestImportValues::localeNumbers()
         QVERIFY(failure.isEmpty());
     else
         QCOMPARE(failure, QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+// The prepared reader reads plain numbers itself: for every text and locale it must give what the
+// locale's own conversion gives (the same number, bit for bit, or the same refusal).
+void TestImportValues::readerAgreesWithTheLocale()
+{
+    const QStringList locales{"C",     "ru_RU", "de_DE", "en_US", "sv_SE",
+                              "fr_CH", "de_CH", "ar_EG", "fa_IR", "hi_IN"};
+    const QStringList texts{"007", "0", "00.5", "00,5", "1e5", "1E5", "1e+05", "1e-05", "1,5e-3",
+                            "-0", "+5", "-5", " \t42\n", "1e0005", "5.", "5,", ".5", ",5", ".",
+                            "1.5", "1,5", "1 5", "1e", "e5", "--1", "+-1", "0x10", "inf", "nan",
+                            "1.5e3", "1,5e3", "1.000", "1,000", "1 000", "1'000", "1.5E-3",
+                            "12345678901234567890123", "2.0000001", "0.1", "0,1",
+                            "3.4028235e38", "3,4028235e38", "3.4028236e38", "1e-46", "1e400",
+                            "\u2212" "5", "5\u00a0", "\u0663", "1.5.2", "1e5e5", ""};
+    for (const QString &name : locales) {
+        QLocale locale(name);
+        const vx::TLocaleNumberReader reader(locale);
+        locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+        for (const QString &text : texts) {
+            bool want = false;
+            double expected = locale.toDouble(text.trimmed(), &want);
+            want = want && std::isfinite(expected) && std::fabs(expected) <= double(FLT_MAX);
+            double v = -1;
+            QString failure;
+            const bool ok = reader.Read(text, v, failure);
+            const QByteArray where = (name + QStringLiteral(" [") + text + ']').toUtf8();
+            QVERIFY2(ok == want, where.constData());
+            if (ok)
+                QVERIFY2(std::memcmp(&v, &expected, sizeof v) == 0, where.constData());
+        }
+    }
 }
 
 void TestImportValues::wholeDays_data()
