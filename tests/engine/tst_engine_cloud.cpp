@@ -1,10 +1,10 @@
 // The point cloud: construction, accessors and their messages, the owning list, shared routines.
 #include "EngineFixture.h"
+#include "support/MachineMemory.h"
 
 #include "Vxres.h"
 #include "engine/ListPlus.h"
 
-#include <QFile>
 #include <QTest>
 #include <climits>
 #include <cmath>
@@ -472,12 +472,7 @@ void TestCloud::namesKeepEveryText()
 // built, and can be shown without memorising.
 void TestCloud::framesCountedOnlyWhenMemorised()
 {
-    qint64 avail = 0;
-    QFile f(QStringLiteral("/proc/meminfo"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("MemAvailable:"))
-            avail = line.simplified().split(' ').value(1).toLongLong() * 1024;
+    const qint64 avail = qint64(AvailableBytes());
     QVERIFY(avail > 0);
     // 360 slots of 4 bytes need twice the free memory; the rest of the cloud about a twentieth.
     const qint64 m64 = avail / 700;

@@ -1,9 +1,9 @@
 // Frames and caches: ranges, scale, drawing area, projection, and what each change recomputes.
 #include "EngineFixture.h"
+#include "support/MachineMemory.h"
 
 #include "engine/XParallel.h"
 
-#include <QFile>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -22,18 +22,6 @@ void FillRandom(TXCloud &c, std::uint32_t seed, float range)
     for (int j = 0; j < c.ParamCount; ++j)
         c.RankParam(j);
     c.DataLoaded = true;
-}
-
-// The memory the machine has now (MemAvailable), 0 when it cannot be read.
-double AvailableBytes()
-{
-    QFile f(QStringLiteral("/proc/meminfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("MemAvailable:"))
-            return line.simplified().split(' ').value(1).toDouble() * 1024.0;
-    return 0;
 }
 
 std::int16_t Sat(int v)
@@ -535,11 +523,9 @@ void TestFrames::bitmapFramesNeedTheirMemory()
     const double avail = AvailableBytes();
     if (avail <= 0)
         QSKIP("the memory of the machine is not known");
-    // An area whose 360 bitmaps (4 bytes a pixel) need half as much again as the machine has:
-    // square, or 290 pixels high for the set that only the non-square area overflows.
-    const double pixels = 1.5 * avail / (4.0 * FrameCount);
-    const int side = int(std::ceil(std::sqrt(pixels))) + 10;
-    const int wide = int(std::ceil(pixels / 290.0)) + 10;
+    // An area whose 360 bitmaps need half as much again as the machine has: square, or 290
+    // pixels high for the set that only the non-square area overflows.
+    const auto [side, wide] = OversizedPicture(avail);
 
     MessageRecorder rec;
     Images im;

@@ -1,11 +1,11 @@
 // Flat mode, the command states with and without data, and the frame cache commands, on a real
 // window with clouds built through the engine.
 #include "ViewFixture.h"
+#include "support/MachineMemory.h"
 
 #include "app/UiService.h"
 
 #include <QAction>
-#include <QFile>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSlider>
@@ -283,18 +283,6 @@ void TestFlatMode::cacheCommandsKeepTheirRules()
     w.busy = false;
 }
 
-// The memory the machine has now (MemAvailable), 0 when it cannot be read.
-static double availableBytes()
-{
-    QFile f(QStringLiteral("/proc/meminfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("MemAvailable:"))
-            return line.simplified().split(' ').value(1).toDouble() * 1024.0;
-    return 0;
-}
-
 void TestFlatMode::refusedBitmapFramesLeaveTheirMark_data()
 {
     QTest::addColumn<QString>("how");
@@ -309,7 +297,7 @@ void TestFlatMode::refusedBitmapFramesLeaveTheirMark()
 {
     QFETCH(QString, how);
     QFETCH(bool, autoProjection);
-    const double avail = availableBytes();
+    const double avail = vxtest::AvailableBytes();
     if (avail <= 0)
         QSKIP("the memory of the machine is not known");
     TViewFixture f;
@@ -320,12 +308,11 @@ void TestFlatMode::refusedBitmapFramesLeaveTheirMark()
         w.AAutoProjection->trigger();
     // A picture whose bitmaps of a turn need half as much again as the machine has, as the
     // picture widget reports a new size to its image and the window.
-    const double pixels = 1.5 * avail / (4.0 * vx::FrameCount);
+    const auto [side, wide] = vxtest::OversizedPicture(avail);
     auto pictureSize = [&](int width, int height) {
         w.pictureImage->SetSize(width, height);
         w.Panel_ProjPicResize();
     };
-    const int side = int(std::ceil(std::sqrt(pixels))) + 10;
     if (how == "on") {
         pictureSize(side, side);
         w.AUseBMPFrames->trigger();
@@ -337,7 +324,7 @@ void TestFlatMode::refusedBitmapFramesLeaveTheirMark()
         // Square bitmaps of a picture grown wide fit; the whole area's would not.
         w.AUseBMPFrames->trigger();
         w.AUseSquareFrames->trigger();
-        pictureSize(int(std::ceil(pixels / 290.0)) + 10, 300);
+        pictureSize(wide, 300);
         QVERIFY(c->UseBmpFrames && c->SquareFrames);
         QVERIFY(f.ui.messages.isEmpty());
         w.AUseSquareFrames->trigger();
