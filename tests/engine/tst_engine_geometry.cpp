@@ -29,6 +29,31 @@ void UseNormal(TXCloud &c, std::initializer_list<double> v)
         c.SetNormal(j++, float(x / len));
 }
 
+// A turn of a test row: the cloud's parameter count, its two axes, the angle gamma and the seed
+// of the random normal.
+struct TTurnCase {
+    int n, ort1, ort2, gamma, seed;
+};
+
+void AddTurnColumns()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("ort1");
+    QTest::addColumn<int>("ort2");
+    QTest::addColumn<int>("gamma");
+    QTest::addColumn<int>("seed");
+}
+
+TTurnCase FetchTurn()
+{
+    QFETCH(int, n);
+    QFETCH(int, ort1);
+    QFETCH(int, ort2);
+    QFETCH(int, gamma);
+    QFETCH(int, seed);
+    return {n, ort1, ort2, gamma, seed};
+}
+
 // The turn computed straight from the written rules: every value, vector and scalar (running
 // sums and lengths included) is a float, each product and sum is formed in double and stored
 // back as a float on assignment.
@@ -166,11 +191,7 @@ void TestGeometry::generateNormal()
 
 void TestGeometry::frameTables_data()
 {
-    QTest::addColumn<int>("n");
-    QTest::addColumn<int>("ort1");
-    QTest::addColumn<int>("ort2");
-    QTest::addColumn<int>("gamma");
-    QTest::addColumn<int>("seed");
+    AddTurnColumns();
     QTest::newRow("N=3, gamma 0") << 3 << 0 << 1 << 0 << 1;
     QTest::newRow("N=3, gamma 90") << 3 << 0 << 1 << 90 << 2;
     QTest::newRow("N=5, axes 2 and 4, gamma 45") << 5 << 2 << 4 << 45 << 3;
@@ -179,11 +200,7 @@ void TestGeometry::frameTables_data()
 
 void TestGeometry::frameTables()
 {
-    QFETCH(int, n);
-    QFETCH(int, ort1);
-    QFETCH(int, ort2);
-    QFETCH(int, gamma);
-    QFETCH(int, seed);
+    const auto [n, ort1, ort2, gamma, seed] = FetchTurn();
     Images im;
     auto c = MakeCloud(im, 4, n);
     SeedRandom(std::uint32_t(seed));
@@ -234,11 +251,7 @@ void TestGeometry::frameTables()
 
 void TestGeometry::framesFollowTheFloatRule_data()
 {
-    QTest::addColumn<int>("n");
-    QTest::addColumn<int>("ort1");
-    QTest::addColumn<int>("ort2");
-    QTest::addColumn<int>("gamma");
-    QTest::addColumn<int>("seed");
+    AddTurnColumns();
     QTest::newRow("N=3, gamma 0") << 3 << 0 << 1 << 0 << 11;
     QTest::newRow("N=6, axes 3 and 1, gamma 30") << 6 << 3 << 1 << 30 << 12;
     QTest::newRow("N=17, axes 0 and 16, gamma 90") << 17 << 0 << 16 << 90 << 13;
@@ -249,11 +262,7 @@ void TestGeometry::framesFollowTheFloatRule()
 {
     // Bit for bit what float storage with double products and sums gives, sign changes of the
     // normal (and so the reversals of the basis) included.
-    QFETCH(int, n);
-    QFETCH(int, ort1);
-    QFETCH(int, ort2);
-    QFETCH(int, gamma);
-    QFETCH(int, seed);
+    const auto [n, ort1, ort2, gamma, seed] = FetchTurn();
     Images im;
     auto c = MakeCloud(im, 2, n);
     SeedRandom(std::uint32_t(seed));
