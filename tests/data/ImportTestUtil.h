@@ -94,6 +94,15 @@ inline TDataSourceSpec databaseSpec(const QString &file, const QString &sql,
     return s;
 }
 
+// Presses Esc as the user would: the key reaches the window first.
+inline void pressEscape(TForm_VXMain &form)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.windowHandle(), &release);
+}
+
 // What the window shows at one polling point of a load.
 struct TSample {
     QString phase;   // status panel 0
@@ -138,21 +147,25 @@ public:
         return out;
     }
 
+    // Presses Esc once, at the first sample taken during a phase; escapePressed tells whether
+    // that phase was reached.
+    void pressEscapeDuring(const QString &phase)
+    {
+        onSample = [this, phase](const TSample &s) {
+            if (!escapePressed && s.phase == phase + QStringLiteral("...")) {
+                escapePressed = true;
+                pressEscape(form_);
+            }
+        };
+    }
+
     QList<TSample> samples;
     std::function<void(const TSample &)> onSample;
+    bool escapePressed = false;
 
 private:
     TForm_VXMain &form_;
     QTimer timer_;
 };
-
-// Presses Esc as the user would: the key reaches the window first.
-inline void pressEscape(TForm_VXMain &form)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(form.windowHandle(), &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(form.windowHandle(), &release);
-}
 
 } // namespace vxtest

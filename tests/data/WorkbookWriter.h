@@ -6,8 +6,28 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <initializer_list>
 
 namespace vxtest {
+
+// A row of cells of a workbook to write, a table of such rows, and the empty cell.
+inline QJsonArray row(std::initializer_list<QJsonValue> cells)
+{
+    QJsonArray a;
+    for (const QJsonValue &v : cells)
+        a.append(v);
+    return a;
+}
+
+inline QJsonArray table(std::initializer_list<QJsonArray> rows)
+{
+    QJsonArray a;
+    for (const QJsonArray &r : rows)
+        a.append(r);
+    return a;
+}
+
+inline const QJsonValue empty = QJsonValue(QJsonValue::Null);
 
 inline QString writeXlsScript()
 {

@@ -31,16 +31,6 @@ using namespace vxtest;
 
 namespace {
 
-QJsonArray row(std::initializer_list<QJsonValue> cells)
-{
-    QJsonArray a;
-    for (const QJsonValue &v : cells)
-        a.append(v);
-    return a;
-}
-
-const QJsonValue empty = QJsonValue(QJsonValue::Null);
-
 QStringList items(const QComboBox *box)
 {
     QStringList out;

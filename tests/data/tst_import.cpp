@@ -22,14 +22,6 @@ using vx::TFieldKind;
 
 namespace {
 
-QJsonArray row(std::initializer_list<QJsonValue> cells)
-{
-    QJsonArray r;
-    for (const QJsonValue &v : cells)
-        r.append(v);
-    return r;
-}
-
 // Records the phases and polling points; stops at the n-th polling point of a phase when told.
 class TRecordingFeedback : public vx::TFeedback
 {

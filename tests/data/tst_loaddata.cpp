@@ -22,24 +22,6 @@ using namespace vxtest;
 
 namespace {
 
-QJsonArray row(std::initializer_list<QJsonValue> cells)
-{
-    QJsonArray a;
-    for (const QJsonValue &v : cells)
-        a.append(v);
-    return a;
-}
-
-QJsonArray table(std::initializer_list<QJsonArray> rows)
-{
-    QJsonArray a;
-    for (const QJsonArray &r : rows)
-        a.append(r);
-    return a;
-}
-
-const QJsonValue empty = QJsonValue(QJsonValue::Null);
-
 QList<float> values(vx::TXCloud &c, int j)
 {
     QList<float> out;
@@ -515,15 +497,9 @@ void TestLoadData::escapeConfirmed()
 
     ui_->answers = {vx::Answer::Yes};
     TSampler sampler(f);
-    bool pressed = false;
-    sampler.onSample = [&](const TSample &s) {
-        if (!pressed && s.phase == phase + QStringLiteral("...")) {
-            pressed = true;
-            pressEscape(f);
-        }
-    };
+    sampler.pressEscapeDuring(phase);
     QCOMPARE(f.LoadData(true), 3);
-    QVERIFY(pressed);
+    QVERIFY(sampler.escapePressed);
     const QList<TSample> inPhase = sampler.during(phase);
     QVERIFY(!inPhase.isEmpty());
     if (mode == 2) {
@@ -573,16 +549,10 @@ void TestLoadData::escapeAnsweredNoLetsTheLoadFinish()
     TForm_VXMain &f = w_->form;
     ui_->answers = {vx::Answer::No};
     TSampler sampler(f);
-    bool pressed = false;
-    sampler.onSample = [&](const TSample &s) {
-        if (!pressed && s.phase == Vxres::ReadDataFromDB + QStringLiteral("...")) {
-            pressed = true;
-            pressEscape(f);
-        }
-    };
+    sampler.pressEscapeDuring(Vxres::ReadDataFromDB);
     QVERIFY(
         loadThroughDialog(*w_, *ui_, databaseSpec(db_, "select NAME, A, B, C from BIG", "1;2;3;")));
-    QVERIFY(pressed);
+    QVERIFY(sampler.escapePressed);
     QCOMPARE(ui_->questions.size(), 1);
     QVERIFY(f.cloud);
     QCOMPARE(f.cloud->PointCount, 1000);
@@ -881,20 +851,14 @@ void TestLoadData::refreshAfterCancelOpensTheDialog()
     ui_->clear();
     ui_->answers = {vx::Answer::Yes};
     TSampler sampler(f);
-    bool pressed = false;
-    sampler.onSample = [&](const TSample &s) {
-        if (!pressed && s.phase == Vxres::ReadDataFromDB + QStringLiteral("...")) {
-            pressed = true;
-            pressEscape(f);
-        }
-    };
+    sampler.pressEscapeDuring(Vxres::ReadDataFromDB);
     int opened = 0;
     ui_->dialogHandler = [&](QDialog *) {
         ++opened;
         return int(QDialog::Rejected);
     };
     f.ARefresh->trigger();
-    QVERIFY(pressed);
+    QVERIFY(sampler.escapePressed);
     QCOMPARE(opened, 1);
     QVERIFY(!f.cloud);
     QVERIFY(ui_->messages.isEmpty());
