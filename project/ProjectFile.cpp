@@ -420,23 +420,20 @@ QList<double> NormalItems(const QString &text, int count, QList<TMessage> *messa
 TReadResult ReadProject(const QString &fileName, const TReadContext &context)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A file that cannot be opened or read whole gives one message naming it and the reason.
+    const auto unreadable = [&] {
         TReadResult r;
         r.messages.append({Phase::Source, MsgKind::Error,
                            Vxres::CouldNotOpenProjFile + QStringLiteral(" \"") + fileName +
                                QStringLiteral("\"\n\n") + file.errorString(),
                            QString()});
         return r;
-    }
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable();
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        TReadResult r;
-        r.messages.append({Phase::Source, MsgKind::Error,
-                           Vxres::CouldNotOpenProjFile + QStringLiteral(" \"") + fileName +
-                               QStringLiteral("\"\n\n") + file.errorString(),
-                           QString()});
-        return r;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return unreadable();
     return ParseProject(bytes, fileName, context);
 }
 
