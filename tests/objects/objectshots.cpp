@@ -4,6 +4,7 @@
 // screen ("name x y width height"), so that a script can click them.
 #include "app/TForm_VXMain.h"
 #include "engine/XCloud.h"
+#include "support/ClusterCloud.h"
 #include "objects/TForm_VXGroup.h"
 
 #include "view/PictureView.h"
@@ -22,7 +23,6 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <cstdio>
-#include <random>
 
 namespace {
 
@@ -90,26 +90,7 @@ int main(int argc, char **argv)
                      [&w] { QTimer::singleShot(300, &w, [&w] { printWindow(w); }); });
     QTimer::singleShot(800, &w, [&w] {
         // Three clusters in six parameters, the objects named after their sample.
-        const int m = 600, n = 6;
-        std::unique_ptr<vx::TXCloud> c = w.CreateCloud(m, n);
-        std::mt19937 gen(7);
-        std::normal_distribution<float> noise(0.0f, 1.0f);
-        const float centres[3][6] = {{0, 0, 0, 0, 0, 0}, {8, 2, -3, 5, 1, 0}, {-4, 7, 4, -2, 6, 3}};
-        const QStringList names = {"Длина", "Ширина", "Высота", "Масса", "Цена", "Возраст"};
-        for (int j = 0; j < n; ++j)
-            c->ParamNames[j] = names[j];
-        for (int i = 0; i < m; ++i) {
-            for (int j = 0; j < n; ++j)
-                c->SetValue(i, j, centres[i % 3][j] + noise(gen) * (1.0f + 0.3f * float(j)));
-            c->GetPoint(i).SetName(QStringLiteral("Образец %1").arg(i + 1));
-        }
-        c->DataLoaded = true;
-        for (int j = 0; j < n; ++j)
-            c->RankParam(j);
-        vx::SeedRandom(3);
-        c->GenerateNormal();
-        c->Rebuild();
-        w.TakeCloud(std::move(c));
+        w.TakeCloud(vxtest::ThreeClusters(w, true));
         QTimer::singleShot(500, &w, [&w] { printWindow(w); });
     });
     return app.exec();

@@ -5,13 +5,13 @@
 #include "app/TForm_VXMain.h"
 #include "dialogs/TForm_VXEnterNormal.h"
 #include "engine/XCloud.h"
+#include "support/ClusterCloud.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
 #include <cmath>
-#include <random>
 
 namespace {
 
@@ -45,25 +45,7 @@ int main(int argc, char **argv)
     w.show();
     settle();
 
-    // Three clusters in six parameters.
-    const int m = 600, n = 6;
-    std::unique_ptr<vx::TXCloud> c = w.CreateCloud(m, n);
-    std::mt19937 gen(7);
-    std::normal_distribution<float> noise(0.0f, 1.0f);
-    const float centres[3][6] = {{0, 0, 0, 0, 0, 0}, {8, 2, -3, 5, 1, 0}, {-4, 7, 4, -2, 6, 3}};
-    const QStringList names = {"Длина", "Ширина", "Высота", "Масса", "Цена", "Возраст"};
-    for (int j = 0; j < n; ++j)
-        c->ParamNames[j] = names[j];
-    for (int i = 0; i < m; ++i)
-        for (int j = 0; j < n; ++j)
-            c->SetValue(i, j, centres[i % 3][j] + noise(gen) * (1.0f + 0.3f * float(j)));
-    c->DataLoaded = true;
-    for (int j = 0; j < n; ++j)
-        c->RankParam(j);
-    vx::SeedRandom(3);
-    c->GenerateNormal();
-    c->Rebuild();
-    w.TakeCloud(std::move(c));
+    w.TakeCloud(vxtest::ThreeClusters(w, false));
     for (int i = 0; i < 25; ++i)
         w.ANextFrame->trigger();
     w.AZoomIn->trigger();
