@@ -37,11 +37,8 @@ struct TTurnCase {
 
 void AddTurnColumns()
 {
-    QTest::addColumn<int>("n");
-    QTest::addColumn<int>("ort1");
-    QTest::addColumn<int>("ort2");
-    QTest::addColumn<int>("gamma");
-    QTest::addColumn<int>("seed");
+    for (const char *name : {"n", "ort1", "ort2", "gamma", "seed"})
+        QTest::addColumn<int>(name);
 }
 
 TTurnCase FetchTurn()
