@@ -2,6 +2,7 @@
 #include "XCloud.h"
 #include "XStorage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,35 +18,11 @@ inline std::uint32_t OrderKey(float v)
     std::memcpy(&b, &v, sizeof b);
     return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
 }
-} // namespace
 
-void TXCloud::RankParam(int j)
+// Sorts the first count (key, index) pairs of a by key with a stable radix sort (3 passes of 11
+// bits); b is scratch of the same size.
+void SortRadix(std::vector<std::uint64_t> &a, std::vector<std::uint64_t> &b, std::size_t count)
 {
-    if (!st_->ok || j < 0 || j >= ParamCount)
-        return;
-    const std::size_t m = static_cast<std::size_t>(PointCount);
-    const float *v = st_->values.data() + static_cast<std::size_t>(j) * m;
-    std::int32_t *rank = st_->ranks.data() + static_cast<std::size_t>(j) * m;
-
-    // Sort (key, index) pairs by key with a stable radix sort (3 passes of 11 bits), then
-    // number the distinct keys in ascending order. Equal floats share a key, so they share a
-    // rank; NaN, which equals nothing, gets 0.
-    std::vector<std::uint64_t> a, b;
-    try {
-        a.resize(m);
-        b.resize(m);
-    } catch (const std::bad_alloc &) {
-        ShowEngineError(Vxres::XCMemAllocError);
-        return;
-    }
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-        if (v[i] != v[i]) {
-            rank[i] = 0;
-            continue;
-        }
-        a[count++] = (static_cast<std::uint64_t>(OrderKey(v[i])) << 32) | i;
-    }
     constexpr int Bits = 11, Buckets = 1 << Bits;
     std::vector<std::size_t> hist(3 * Buckets, 0);
     for (std::size_t i = 0; i < count; ++i) {
@@ -77,6 +54,46 @@ void TXCloud::RankParam(int j)
             b[h[(e >> shift) & (Buckets - 1)]++] = e;
         }
         a.swap(b);
+    }
+}
+
+// Up to this many values a column is sorted by comparisons.
+constexpr std::size_t kShortColumn = 1024;
+
+} // namespace
+
+void TXCloud::RankParam(int j)
+{
+    if (!st_->ok || j < 0 || j >= ParamCount)
+        return;
+    const std::size_t m = static_cast<std::size_t>(PointCount);
+    const float *v = st_->values.data() + static_cast<std::size_t>(j) * m;
+    std::int32_t *rank = st_->ranks.data() + static_cast<std::size_t>(j) * m;
+
+    // Sort (key, index) pairs by key, then number the distinct keys in ascending order. Equal
+    // floats share a key, so they share a rank; NaN, which equals nothing, gets 0.
+    std::vector<std::uint64_t> a, b;
+    try {
+        a.resize(m);
+        b.resize(m);
+    } catch (const std::bad_alloc &) {
+        ShowEngineError(Vxres::XCMemAllocError);
+        return;
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        if (v[i] != v[i]) {
+            rank[i] = 0;
+            continue;
+        }
+        a[count++] = (static_cast<std::uint64_t>(OrderKey(v[i])) << 32) | i;
+    }
+    if (count <= kShortColumn) {
+        // A short column: its histograms would cost more than sorting it. The index in the
+        // low bits makes every entry distinct, so any sort gives the order of the radix sort.
+        std::sort(a.begin(), a.begin() + std::ptrdiff_t(count));
+    } else {
+        SortRadix(a, b, count);
     }
     std::int32_t r = -1;
     std::uint32_t prev = 0;

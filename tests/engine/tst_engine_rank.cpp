@@ -86,6 +86,9 @@ void TestRank::matchesPlainRanks_data()
     QTest::newRow("few distinct values") << 3000 << 7;
     QTest::newRow("mostly distinct") << 3000 << 1000000;
     QTest::newRow("all equal") << 500 << 1;
+    QTest::newRow("a short column, mostly distinct") << 100 << 1000000;
+    QTest::newRow("a short column with repeats") << 300 << 20;
+    QTest::newRow("just over a short column") << 1025 << 400;
     QTest::newRow("many objects, many repeats") << 20000 << 5000;
 }
 
