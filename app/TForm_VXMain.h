@@ -290,6 +290,8 @@ public:
     void ResumeTimer();
     // Fills the normal chart from the cloud's current frame.
     void FillNormalChart();
+    // The parameter names the chart's bars were made for.
+    QStringList normalChartNames;
     // The key handler of the window (sees keys before the focused control); true: consumed.
     bool FormKeyDown(QKeyEvent *event);
     // Whether the key is the shortcut of one of the window's commands.

@@ -48,6 +48,18 @@ void TNormalChart::AddBar(double value, const QString &label, vx::TColor color,
     update();
 }
 
+void TNormalChart::SetBar(int i, double value, vx::TColor color)
+{
+    if (i < 0 || i >= bars_.size())
+        return;
+    Bar &b = bars_[i];
+    if (b.value == value && b.color == color)
+        return;
+    b.value = value;
+    b.color = color;
+    update();
+}
+
 void TNormalChart::SetRoom(int bars)
 {
     room_ = std::max(0, bars);
@@ -94,10 +106,14 @@ QRect TNormalChart::plotRect() const
 
 QRect TNormalChart::BarRect(int i) const
 {
+    return barRect(i, plotRect());
+}
+
+QRect TNormalChart::barRect(int i, const QRect &pr) const
+{
     const int room = std::max(room_, int(bars_.size()));
     if (i < 0 || i >= bars_.size() || room == 0)
         return QRect();
-    const QRect pr = plotRect();
     const double slot = double(pr.width()) / room;
     const double v = std::clamp(bars_[i].value, ScaleMin, ScaleMax);
     auto yOf = [&](double val) {
@@ -116,12 +132,36 @@ int TNormalChart::BarAt(const QPoint &pos) const
     const int room = std::max(room_, int(bars_.size()));
     if (room == 0 || pos.y() < pr.top() || pos.y() >= height())
         return -1;
-    for (int i = 0; i < bars_.size(); ++i) {
-        const QRect r = BarRect(i);
-        if (pos.x() >= r.left() && pos.x() <= r.right())
+    // Bars are laid out left to right: start a few bars before the one whose slot holds the
+    // point (rounding), and take the first bar whose column holds it.
+    const double slot = double(pr.width()) / room;
+    const int from = slot > 0 ? std::max(0, int((pos.x() - pr.left()) / slot) - 2) : 0;
+    for (int i = from; i < bars_.size(); ++i) {
+        const QRect r = barRect(i, pr);
+        if (r.left() > pos.x())
+            break;
+        if (pos.x() <= r.right())
             return i;
     }
     return -1;
+}
+
+int TNormalChart::LabelStep() const
+{
+    const int room = std::max(room_, int(bars_.size()));
+    if (bars_.isEmpty() || room == 0)
+        return 1;
+    const double slot = double(plotRect().width()) / room;
+    const QFontMetrics fm(font());
+    int widest = 0;
+    // Labels are numbers: the longest ones are the widest, and they are at the end.
+    for (int i = int(bars_.size()) - 1; i >= 0 && i >= int(bars_.size()) - 10; --i)
+        widest = std::max(widest, fm.horizontalAdvance(bars_[i].label));
+    if (slot <= 0 || widest <= slot)
+        return 1;
+    // Room for the label and a space between two labels.
+    const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+    return int(std::ceil((widest + gap) / slot));
 }
 
 QString TNormalChart::BarToolTip(const QPoint &pos) const
@@ -164,18 +204,22 @@ void TNormalChart::paintEvent(QPaintEvent *)
     QFont vf(QStringLiteral("Arial"));
     vf.setPixelSize(9);
     const QFontMetrics vm(vf);
+    const int labelStep = LabelStep();
     for (int i = 0; i < bars_.size(); ++i) {
-        const QRect r = BarRect(i);
+        const QRect r = barRect(i, pr);
         const QColor c = QColor::fromRgb(vx::ToPixel(bars_[i].color));
         p.fillRect(r, c);
         p.setPen(c.darker(160));
         p.drawRect(r.adjusted(0, 0, -1, -1));
-        // Parameter number under the plot.
-        p.setPen(palette().color(QPalette::WindowText));
-        p.setFont(lf);
         const int x1 = pr.left() + int(std::lround(slot * i));
-        p.drawText(QRect(x1, pr.bottom() + 2, int(std::lround(slot)), height() - pr.bottom() - 2),
-                   Qt::AlignHCenter | Qt::AlignTop, bars_[i].label);
+        // Parameter number under the plot (every labelStep-th when they would overlap).
+        if (i % labelStep == 0) {
+            p.setPen(palette().color(QPalette::WindowText));
+            p.setFont(lf);
+            p.drawText(
+                QRect(x1, pr.bottom() + 2, int(std::lround(slot)), height() - pr.bottom() - 2),
+                Qt::AlignHCenter | Qt::AlignTop, bars_[i].label);
+        }
         if (showValues_) {
             p.setFont(vf);
             const QString t = ValueText(i);

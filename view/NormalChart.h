@@ -28,6 +28,8 @@ public:
     void Clear();
     void AddBar(double value, const QString &label, vx::TColor color,
                 const QString &name = QString());
+    // A new value and colour of bar i (nothing for an i outside the bars).
+    void SetBar(int i, double value, vx::TColor color);
     int BarCount() const { return int(bars_.size()); }
     const Bar &BarAt(int i) const { return bars_[i]; }
     // Room for this many bars across the width (set when a cloud is shown).
@@ -41,6 +43,9 @@ public:
     void SetCornerWidget(QWidget *w);
     // The rectangle of bar i in widget coordinates (empty when it has no room).
     QRect BarRect(int i) const;
+    // Every how many bars a label is written under the plot: 1 while each label fits its bar's
+    // room; with more bars than fit, labels would overlap, and only every k-th is written.
+    int LabelStep() const;
     // The bar whose column (its width, from the top of the plot to its label) holds a point of
     // the widget, -1 for none; and the tool tip there: the bar's name and value.
     int BarAt(const QPoint &pos) const;
@@ -53,6 +58,7 @@ protected:
 
 private:
     QRect plotRect() const;
+    QRect barRect(int i, const QRect &plot) const;
     int titleHeight() const;
 
     QString title_;

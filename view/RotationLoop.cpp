@@ -97,15 +97,27 @@ void TForm_VXMain::ShowFrame()
 
 void TForm_VXMain::FillNormalChart()
 {
-    ChartCos->Clear();
-    if (!cloud)
+    if (!cloud) {
+        ChartCos->Clear();
         return;
-    for (int j = 0; j < cloud->ParamCount; ++j) {
-        const bool leading = j == cloud->Ort1 || j == cloud->Ort2;
-        ChartCos->AddBar(cloud->GetNormalCos(j), QString::number(j + 1),
-                         leading ? AppConfig.Col_CosMain : AppConfig.Col_Cos,
-                         QStringLiteral("[%1] ").arg(j + 1) + cloud->ParamNames[j]);
     }
+    const int n = cloud->ParamCount;
+    const auto colorOf = [&](int j) {
+        const bool leading = j == cloud->Ort1 || j == cloud->Ort2;
+        return leading ? AppConfig.Col_CosMain : AppConfig.Col_Cos;
+    };
+    // The bars of the same parameters change only their values and colours from frame to
+    // frame: their labels and names are made once.
+    if (ChartCos->BarCount() == n && normalChartNames == cloud->ParamNames) {
+        for (int j = 0; j < n; ++j)
+            ChartCos->SetBar(j, cloud->GetNormalCos(j), colorOf(j));
+        return;
+    }
+    ChartCos->Clear();
+    for (int j = 0; j < n; ++j)
+        ChartCos->AddBar(cloud->GetNormalCos(j), QString::number(j + 1), colorOf(j),
+                         QStringLiteral("[%1] ").arg(j + 1) + cloud->ParamNames.value(j));
+    normalChartNames = cloud->ParamNames;
 }
 
 void TForm_VXMain::StartTimer()

@@ -101,6 +101,8 @@ private slots:
     void f1OpensTheHelpOfTheFocusedArea_data();
     void f1OpensTheHelpOfTheFocusedArea();
     void chartBarsNameTheirParameter();
+    void chartOfManyParametersFollowsTheFrames_data();
+    void chartOfManyParametersFollowsTheFrames();
 };
 
 void TestExplore::wheelAndKeysZoom_data()
@@ -257,6 +259,76 @@ void TestExplore::f1OpensTheHelpOfTheFocusedArea()
         QCOMPARE(page, TVXHelpWindow::HasTopic(topic) ? TVXHelpWindow::TopicUrl(topic)
                                                       : TVXHelpWindow::ContentsUrl());
     QVERIFY(TVXHelpWindow::HasTopic(12));
+}
+
+void TestExplore::chartOfManyParametersFollowsTheFrames_data()
+{
+    QTest::addColumn<int>("params");
+    QTest::newRow("labels fit") << 6;
+    QTest::newRow("labels would overlap") << 300;
+    QTest::newRow("more bars than pixels") << 3000;
+}
+
+// The chart of many parameters: every frame shows the frame's normal and the leading axes'
+// colours, a reload with other names renames the bars, the bar under the pointer is the first
+// bar whose column holds it, and labels under the plot are written as often as they fit.
+void TestExplore::chartOfManyParametersFollowsTheFrames()
+{
+    QFETCH(int, params);
+    Window t(40, params);
+    TNormalChart *chart = t.w.ChartCos;
+    const auto checkBars = [&] {
+        QCOMPARE(chart->BarCount(), params);
+        for (int j = 0; j < params; ++j) {
+            const TNormalChart::Bar &b = chart->BarAt(j);
+            QCOMPARE(b.value, double(t.c().GetNormalCos(j)));
+            const bool leading = j == t.c().Ort1 || j == t.c().Ort2;
+            QCOMPARE(b.color, leading ? 0xFFFF00u : 0x808000u);
+            QCOMPARE(b.label, QString::number(j + 1));
+        }
+    };
+    t.c().SetFrame(10);
+    t.w.ShowFrame();
+    checkBars();
+    t.c().SetOrt1(params - 1);
+    t.c().SetFrame(200);
+    t.w.ShowFrame();
+    checkBars();
+
+    // Another cloud of as many parameters with other names.
+    auto other = vxtest::BuildTestCloud(t.w, 40, params, 7);
+    for (int j = 0; j < params; ++j)
+        other->ParamNames[j] = QStringLiteral("Другой %1").arg(j + 1);
+    t.w.TakeCloud(std::move(other));
+    t.w.ShowFrame();
+    checkBars();
+    QCOMPARE(chart->BarAt(params - 1).name, QStringLiteral("[%1] Другой %1").arg(params));
+
+    // The bar under the pointer, against a walk over every bar.
+    const int y = chart->height() - 2;
+    for (int x = 0; x < chart->width(); ++x) {
+        int expected = -1;
+        for (int j = 0; j < params && expected < 0; ++j) {
+            const QRect r = chart->BarRect(j);
+            if (x >= r.left() && x <= r.right())
+                expected = j;
+        }
+        QCOMPARE(chart->BarAt(QPoint(x, y)), expected);
+    }
+
+    // Labels: all while each fits its bar's room, else every k-th with room for it and a space,
+    // k as small as that allows.
+    const QFontMetrics fm(chart->font());
+    const int widest = fm.horizontalAdvance(QString::number(params));
+    const int k = chart->LabelStep();
+    if (widest <= (chart->width() - 12) / double(params)) {
+        QCOMPARE(k, 1);
+    } else {
+        const double room = double(chart->width() - 12) / params;
+        const int needed = widest + fm.horizontalAdvance(QLatin1Char(' '));
+        QVERIFY2(k * room >= needed, qPrintable(QString::number(k)));
+        QVERIFY2((k - 1) * room < needed, qPrintable(QString::number(k)));
+    }
 }
 
 void TestExplore::chartBarsNameTheirParameter()
