@@ -246,9 +246,14 @@ bool TForm_VXMain::OpenProjectFile(const QString &fileName)
     ort2Index = p.Ort2;
     ApplyConfig();
 
-    // The data, keeping this view.
-    if (LoadData(false) != 0 || !cloud)
+    // The data, keeping this view. A load that fails leaves what a failed load leaves: the
+    // previous cloud (its controls and commands back, as the project's zoom and direction were
+    // already put into them) or no data, shown as such rather than the phase it stopped in.
+    if (LoadData(false) != 0 || !cloud) {
+        ShowCloudState();
+        ShowFrame();
         return false;
+    }
 
     setEnabled(false);
     QList<vx::project::TMessage> listMessages;

@@ -728,7 +728,7 @@ void TForm_VXDataSource::ASetSqlExecute()
     QStringList tables = dm->SortedTableNames();
     if (links_.tableNames)
         *links_.tableNames = tables;
-    // - 6.
+    // The SQL dialog on the connected database, with the current text and the table names.
     TForm_VXSetSql sqlDialog(*dm, this);
     connect(&sqlDialog, &TForm_VXSetSql::contextHelpRequested, this, [this](int topic) {
         if (links_.setHelpTopic)

@@ -419,6 +419,60 @@ private slots:
         QVERIFY(w.form.isEnabled());
     }
 
+    // A project whose data do not load: the window shows what the failed load left, with the
+    // commands and controls that fit it (the project's zoom and direction were already put into
+    // the controls before the load), and the opening fails.
+    void failedLoadOfProject_data()
+    {
+        QTest::addColumn<QJsonArray>("rows");
+        QTest::addColumn<bool>("cloudKept");
+        // No record below the header: refused before the old cloud is freed.
+        QTest::newRow("no records") << QJsonArray{QJsonArray{"Name", "A", "B", "C"}} << true;
+        // A text in a number column, the question answered with Cancel: the cloud is gone.
+        QTest::newRow("load cancelled")
+            << QJsonArray{QJsonArray{"Name", "A", "B", "C"}, QJsonArray{"o1", 1, 2, 3},
+                          QJsonArray{"o2", 4, "x", 6}}
+            << false;
+    }
+    void failedLoadOfProject()
+    {
+        QFETCH(QJsonArray, rows);
+        QFETCH(bool, cloudKept);
+        const QString book = path(QStringLiteral("сбой.xls"));
+        QString error;
+        QVERIFY2(vxtest::writeWorkbook(book, rows, 0, 0, &error), qPrintable(error));
+        const QString file = path(QStringLiteral("сбой.vx2"));
+        QVERIFY(vxtest::writeAll(
+            file, vx::project::ToCp1251("SRC_MODE=0\r\nPATH=" + book +
+                                        "\r\nSEL_FIELDS=0;1;2;\r\nZOOM=2,5\r\nGAMMA=30\r\n")));
+        TTestUi ui;
+        TImportWindow w;
+        loadBook(w, ui);
+        w.form.ASaveProj->setEnabled(false);
+        const QString title = w.form.windowTitle();
+        ui.dialogHandler = acceptSource();
+        ui.fileNames = {file};
+        w.form.AOpenProj->trigger();
+        QCOMPARE(bool(w.form.cloud), cloudKept);
+        QVERIFY(w.form.isEnabled());
+        QCOMPARE(w.form.windowTitle(), title);
+        QVERIFY(w.form.projectFileName.isEmpty());
+        QCOMPARE(w.form.ARefresh->isEnabled(), cloudKept);
+        QCOMPARE(w.form.AGenerateNormal->isEnabled(), cloudKept);
+        QCOMPARE(w.form.ComboBox_Ort1->isEnabled(), cloudKept);
+        if (cloudKept) {
+            const vx::TXCloud &c = *w.form.cloud;
+            QCOMPARE(c.ParamCount, 4);
+            QCOMPARE(w.form.StatusText(0),
+                     Vxres::RotateAngle + QStringLiteral(": ") + QString::number(c.Frame));
+            QCOMPARE(w.form.SpinEdit_Zoom->value() + w.form.Slider_Zoom->value(),
+                     vx::RoundToInt(c.Zoom * 10.0));
+            QCOMPARE(w.form.Slider_Angle->value(), c.Gamma / 15);
+        } else {
+            QCOMPARE(w.form.StatusText(0), Vxres::NoData);
+        }
+    }
+
     // New project while the picture turns: the rotation stops once the new data are in place;
     // a cancelled data-source dialog lets it go on.
     void newProjectStopsRotation()
