@@ -35,26 +35,6 @@ int TruncToInt(double x)
     return static_cast<int>(x);
 }
 
-// Ring of radius r: pixels at distance r, rounded (r*r - r < d*d <= r*r + r).
-// Disc of radius r: pixels with d*d <= r*r + r.
-void MakeShape(Shape &sh, int r, bool filled, std::ptrdiff_t stride)
-{
-    sh.radius = r;
-    sh.dx.clear();
-    sh.dy.clear();
-    sh.off.clear();
-    const int lo = r * r - r, hi = r * r + r;
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx) {
-            const int d2 = dx * dx + dy * dy;
-            if (d2 <= hi && (filled || d2 > lo)) {
-                sh.dx.push_back(dx);
-                sh.dy.push_back(dy);
-                sh.off.push_back(dy * stride + dx);
-            }
-        }
-}
-
 struct Canvas {
     std::uint32_t *bits;
     std::ptrdiff_t stride; // in pixels
@@ -130,22 +110,18 @@ void FillBitmap(QImage &img, TColor color)
 }
 
 
-// Ring and disc of the point size, kept while the size and the row length stay, and the ring
-// as tile patterns for the occupancy mask (see below).
-void MakeTilePatterns(TXCloud::Storage &s, int pointSize);
-
+// Ring and disc of the point size, kept while the size and the row length stay.
 void EnsureShapes(TXCloud::Storage &s, int pointSize, std::ptrdiff_t stride)
 {
     if (s.shapeSize == pointSize && s.shapeStride == stride)
         return;
     if (pointSize == 0) {
-        MakeShape(s.ring, 0, false, stride);
-        MakeShape(s.disc, 2, true, stride);
+        detail::MakeShape(s.ring, 0, false, stride);
+        detail::MakeShape(s.disc, 2, true, stride);
     } else {
-        MakeShape(s.ring, pointSize, false, stride);
-        MakeShape(s.disc, pointSize + 1, true, stride);
+        detail::MakeShape(s.ring, pointSize, false, stride);
+        detail::MakeShape(s.disc, pointSize + 1, true, stride);
     }
-    MakeTilePatterns(s, pointSize);
     s.shapeSize = pointSize;
     s.shapeStride = stride;
 }
@@ -169,181 +145,57 @@ bool OrderInvisible(TXCloud::Storage &s, std::size_t m)
     return s.uniformColour && !s.anySelected;
 }
 
-// The occupancy mask: one bit per pixel of the picture in tiles of 8 x 8 pixels, one 64-bit word
-// each (bit 8 * row + column), with a margin of MaskPad pixels on every side, so that a shape
-// that touches the picture lies wholly inside the mask and needs no clipping. A ring of radius r
-// placed at a pixel offset (ox, oy) inside its first tile covers T x T tiles; its bits for each
-// of the 64 offsets are made once, so that painting an object is T * T or-ed words in T
-// neighbouring cache lines.
-constexpr int MaskPad = 64;
-constexpr int MaxMaskRadius = 28; // 2r + 1 + 7 pixels span at most 8 tiles; 2r fits the margin
-
-int TilesOf(int r)
+// Readies the occupancy masks for painting into img in parts when the order of painting cannot
+// be seen; false when the exact order is needed. c is the picture's canvas (empty: nothing to
+// paint).
+bool BeginMasked(TXCloud::Storage &s, QImage &img, int pointSize, std::size_t m, int parts,
+                 Canvas &c)
 {
-    return (2 * r + 1 + 7 + 7) / 8;
-}
-
-void MakeTilePatterns(TXCloud::Storage &s, int pointSize)
-{
-    s.ringRows.clear();
-    if (pointSize > MaxMaskRadius)
-        return;
-    const int r = pointSize, t = TilesOf(r);
-    s.ringRows.assign(static_cast<std::size_t>(64 * t * t), 0);
-    std::vector<std::pair<int, int>> pixels; // (dx, dy) from the top left of the box
-    if (r == 0)
-        pixels.push_back({0, 0}); // a single pixel
+    if (pointSize > detail::MaxMaskRadius || !OrderInvisible(s, m))
+        return false;
+    c = CanvasOf(img);
+    if (c.w <= 0 || c.h <= 0)
+        return true;
+    // Bits of the mask are numbered in 32 bits (pictures of up to about 4e9 pixels).
+    if (detail::MaskGeometryOf(c.w, c.h, pointSize).outsideBit() >= (std::uint64_t(1) << 32))
+        return false;
+    EnsureShapes(s, pointSize, c.stride);
+    static const int centre = 0; // size 0: the single pixel at the centre
+    if (pointSize == 0)
+        s.maskPainter.begin(parts, c.w, c.h, 0, &centre, &centre, 1);
     else
-        for (std::size_t k = 0; k < s.ring.dx.size(); ++k)
-            pixels.push_back({s.ring.dx[k] + r, s.ring.dy[k] + r});
-    for (int oy = 0; oy < 8; ++oy)
-        for (int ox = 0; ox < 8; ++ox) {
-            std::uint64_t *pat = s.ringRows.data() + static_cast<std::size_t>((oy * 8 + ox) * t * t);
-            for (const auto &[dx, dy] : pixels) {
-                const int px = ox + dx, py = oy + dy;
-                pat[(py / 8) * t + px / 8] |= std::uint64_t(1) << ((py % 8) * 8 + px % 8);
-            }
-        }
-}
-
-struct MaskShape {
-    int w, h;              // picture size
-    std::size_t tilesX;    // tiles per mask row
-    std::size_t tilesY;    // tile rows
-    std::size_t words() const { return tilesX * tilesY; }
-};
-
-MaskShape MaskOf(int w, int h)
-{
-    MaskShape g;
-    g.w = w;
-    g.h = h;
-    g.tilesX = static_cast<std::size_t>((w + MaskPad + 7) / 8 + MaskPad / 8);
-    g.tilesY = static_cast<std::size_t>((h + MaskPad + 7) / 8 + MaskPad / 8);
-    return g;
-}
-
-// Sets the bits of the ring of every object in [b, e); T tiles a side.
-template <int T, class Pos>
-void StampRange(const MaskShape &g, std::uint64_t *mask, const std::uint64_t *patterns, int r,
-                std::size_t b, std::size_t e, const Pos &pos)
-{
-    const unsigned spanX = static_cast<unsigned>(g.w + 2 * r);
-    const unsigned spanY = static_cast<unsigned>(g.h + 2 * r);
-    const std::size_t tx = g.tilesX;
-    for (std::size_t i = b; i < e; ++i) {
-        int x, y;
-        pos(i, x, y);
-        // Skip shapes wholly outside the picture: x + r < 0 or x - r >= w, and so for y.
-        if (static_cast<unsigned>(x + r) >= spanX || static_cast<unsigned>(y + r) >= spanY)
-            continue;
-        const unsigned x0 = static_cast<unsigned>(x - r + MaskPad);
-        const unsigned y0 = static_cast<unsigned>(y - r + MaskPad);
-        std::uint64_t *at = mask + (y0 >> 3) * tx + (x0 >> 3);
-        const std::uint64_t *pat = patterns + ((y0 & 7) * 8 + (x0 & 7)) * (T * T);
-        for (int ty = 0; ty < T; ++ty)
-            for (int tc = 0; tc < T; ++tc)
-                at[static_cast<std::size_t>(ty) * tx + tc] |= pat[ty * T + tc];
-    }
-}
-
-template <class Pos>
-void StampObjects(const MaskShape &g, std::uint64_t *mask, const std::uint64_t *patterns, int r,
-                  std::size_t b, std::size_t e, const Pos &pos)
-{
-    switch (TilesOf(r)) {
-    case 1: StampRange<1>(g, mask, patterns, r, b, e, pos); break;
-    case 2: StampRange<2>(g, mask, patterns, r, b, e, pos); break;
-    case 3: StampRange<3>(g, mask, patterns, r, b, e, pos); break;
-    case 4: StampRange<4>(g, mask, patterns, r, b, e, pos); break;
-    case 5: StampRange<5>(g, mask, patterns, r, b, e, pos); break;
-    case 6: StampRange<6>(g, mask, patterns, r, b, e, pos); break;
-    case 7: StampRange<7>(g, mask, patterns, r, b, e, pos); break;
-    default: StampRange<8>(g, mask, patterns, r, b, e, pos); break;
-    }
-}
-
-// Writes the picture rows of tile rows [t0, t1) (counted from the picture's top): the background
-// where the mask is clear, the colour where it is set. With several parts, the masks of the
-// others are or-ed into the first one on the way.
-void ExpandTileRows(const Canvas &c, const MaskShape &g, std::vector<std::uint64_t> *masks,
-                    int maskCount, int t0, int t1, std::uint32_t fore, std::uint32_t back)
-{
-    std::uint32_t lut[256][8];
-    for (int v = 0; v < 256; ++v)
-        for (int k = 0; k < 8; ++k)
-            lut[v][k] = (v >> k) & 1 ? fore : back;
-    const std::size_t pad = MaskPad / 8;
-    for (int t = t0; t < t1; ++t) {
-        std::uint64_t *row = masks[0].data() + (static_cast<std::size_t>(t) + pad) * g.tilesX;
-        for (int q = 1; q < maskCount; ++q) {
-            const std::uint64_t *other =
-                masks[q].data() + (static_cast<std::size_t>(t) + pad) * g.tilesX;
-            for (std::size_t k = 0; k < g.tilesX; ++k)
-                row[k] |= other[k];
-        }
-        const std::uint64_t *tiles = row + pad;
-        const int y1 = std::min(c.h, 8 * t + 8);
-        for (int y = 8 * t; y < y1; ++y) {
-            const int shift = (y & 7) * 8;
-            std::uint32_t *dst = c.bits + static_cast<std::ptrdiff_t>(y) * c.stride;
-            int x = 0;
-            for (; x + 8 <= c.w; x += 8)
-                std::memcpy(dst + x, lut[(tiles[x >> 3] >> shift) & 0xFF], sizeof lut[0]);
-            if (x < c.w) {
-                const unsigned bits = static_cast<unsigned>(tiles[x >> 3] >> shift) & 0xFF;
-                for (int k = 0; x < c.w; ++x, ++k)
-                    dst[x] = (bits >> k) & 1 ? fore : back;
-            }
-        }
-    }
+        s.maskPainter.begin(parts, c.w, c.h, pointSize, s.ring.dx.data(), s.ring.dy.data(),
+                            s.ring.dx.size());
+    return true;
 }
 
 // Paints the objects through occupancy masks when their order cannot be seen: the objects are
-// split into parts (one per thread for large clouds), each part sets the bits of its shapes in
-// its own mask, and the merged mask is expanded into the picture in one pass over its rows,
-// background included. Returns false (nothing painted) when the exact order is needed.
-template <class Pos>
+// split into parts (one per thread for large clouds), each part sets the centres of its shapes
+// in its own mask, and the union is expanded into the picture in one pass over its rows,
+// background included; stamp(geometry, mask, b, e) sets the centres of objects [b, e) in a
+// part's mask. Returns false (nothing painted) when the exact order is needed.
+template <class Stamp>
 bool PaintMasked(TXCloud::Storage &s, QImage &img, int pointSize, std::size_t m, TColor back,
-                 const Pos &pos)
+                 const Stamp &stamp)
 {
-    if (pointSize > MaxMaskRadius || !OrderInvisible(s, m))
+    const int parts = PartsFor(m);
+    Canvas c{};
+    if (!BeginMasked(s, img, pointSize, m, parts, c))
         return false;
-    const Canvas c = CanvasOf(img);
     if (c.w <= 0 || c.h <= 0) {
         FillBitmap(img, back);
         return true;
     }
-    EnsureShapes(s, pointSize, c.stride);
-    const MaskShape g = MaskOf(c.w, c.h);
-    const int parts = PartsFor(m);
-    if (s.masks.size() < static_cast<std::size_t>(parts))
-        s.masks.resize(static_cast<std::size_t>(parts));
-    const std::uint64_t *patterns = s.ringRows.data();
-    const int r = pointSize;
-    auto stamp = [&](int p) {
-        std::vector<std::uint64_t> &mask = s.masks[static_cast<std::size_t>(p)];
-        if (mask.size() != g.words())
-            mask.assign(g.words(), 0);
-        else
-            std::fill(mask.begin(), mask.end(), 0);
+    detail::TMaskPainter &painter = s.maskPainter;
+    const detail::MaskGeometry &g = painter.geometry();
+    ParallelRun(parts, [&](int p) {
+        painter.clear(p);
         const std::size_t b = m * static_cast<std::size_t>(p) / static_cast<std::size_t>(parts);
         const std::size_t e =
             m * static_cast<std::size_t>(p + 1) / static_cast<std::size_t>(parts);
-        StampObjects(g, mask.data(), patterns, r, b, e, pos);
-    };
-    const std::uint32_t fore = ToPixel(s.colour), bg = ToPixel(back);
-    const int tileRows = (c.h + 7) / 8;
-    if (parts == 1) {
-        stamp(0);
-        ExpandTileRows(c, g, s.masks.data(), 1, 0, tileRows, fore, bg);
-        return true;
-    }
-    ParallelRun(parts, stamp);
-    ParallelRun(parts, [&](int p) {
-        ExpandTileRows(c, g, s.masks.data(), parts, tileRows * p / parts,
-                       tileRows * (p + 1) / parts, fore, bg);
+        stamp(g, painter.mask(p), b, e);
     });
+    painter.expand(c.bits, c.stride, ToPixel(s.colour), ToPixel(back));
     return true;
 }
 
@@ -368,7 +220,9 @@ void TXCloud::PaintFrame(TXImage *image, int slot, int top, int left)
             x = cx + fx[i];
             y = cy + fy[i];
         };
-        if (!ForceExactOrder && PaintMasked(s, img, PointSize, m, BackColor, pos)) {
+        auto stamp = [=](const detail::MaskGeometry &g, std::uint64_t *mask, std::size_t b,
+                         std::size_t e) { detail::StampOffsets(g, mask, fx, fy, cx, cy, b, e); };
+        if (!ForceExactOrder && PaintMasked(s, img, PointSize, m, BackColor, stamp)) {
             ++MaskPaintCount;
         } else {
             FillBitmap(img, BackColor);
@@ -443,7 +297,9 @@ void TXCloud::PaintFlat()
         FlatPos(t, ra ? static_cast<float>(qa[i]) : va[i], rb ? static_cast<float>(qb[i]) : vb[i],
                 x, y);
     };
-    if (!ForceExactOrder && PaintMasked(s, img, PointSize, m, BackColor, pos)) {
+    auto stamp = [&](const detail::MaskGeometry &g, std::uint64_t *mask, std::size_t b,
+                     std::size_t e) { detail::StampCentres(g, mask, b, e, pos); };
+    if (!ForceExactOrder && PaintMasked(s, img, PointSize, m, BackColor, stamp)) {
         ++MaskPaintCount;
     } else {
         FillBitmap(img, BackColor);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XCloud.h"
+#include "XMask.h"
 
 #include <functional>
 
@@ -125,10 +126,8 @@ struct TXCloud::Storage {
     std::vector<float> projectScratch; // ranks of a block as floats
 
     // Pixel shapes of a point (ring of radius s, disc of radius s+1; disc of radius 2 for s = 0),
-    // made again when the point size or the bitmap's row length changes; ringRows holds the ring
-    // as the bits of the occupancy mask's tiles it covers, for each offset inside a tile.
+    // made again when the point size or the bitmap's row length changes.
     TXShape ring, disc;
-    std::vector<std::uint64_t> ringRows;
     int shapeSize = -1;
     std::ptrdiff_t shapeStride = -1;
 
@@ -142,7 +141,7 @@ struct TXCloud::Storage {
     void objectsChanged() { paintStateKnown = false; }
 
     // Occupancy masks of the picture, one per part of a frame painted in parallel.
-    std::vector<std::vector<std::uint64_t>> masks;
+    detail::TMaskPainter maskPainter;
     // Projection scratch of each part beyond the first.
     std::vector<std::vector<float>> partScratch;
 };

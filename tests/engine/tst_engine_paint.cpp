@@ -2,6 +2,7 @@
 // the hit test of the selection, and the fast painting paths against the exact order painter.
 #include "EngineFixture.h"
 
+#include "engine/XMask.h"
 #include "engine/XParallel.h"
 
 #include <QSet>
@@ -551,11 +552,19 @@ void TestPaint::fastPathsMatchExactOrder_data()
     QTest::addColumn<QString>("marks"); // "none", "groups", "selected", "one group colour"
     QTest::addColumn<bool>("masked");   // the occupancy mask is expected to paint
     const QStringList marks = {"none", "groups", "selected", "one group colour"};
+    // Every small size, and the largest shapes the mask paints and the first it leaves to the
+    // exact order painter.
+    QList<int> sizes;
     for (int size = 0; size <= 10; ++size)
+        sizes << size;
+    sizes << 28 << detail::MaxMaskRadius << detail::MaxMaskRadius + 1;
+    for (int size : sizes)
         for (bool flat : {false, true})
             for (const QString &m : marks)
                 QTest::addRow("size %d %s %s", size, flat ? "flat" : "turning", qPrintable(m))
-                    << size << flat << m << (m == "none" || m == "one group colour");
+                    << size << flat << m
+                    << ((m == "none" || m == "one group colour") &&
+                        size <= detail::MaxMaskRadius);
 }
 
 void TestPaint::fastPathsMatchExactOrder()
