@@ -245,12 +245,11 @@ void TForm_VXSetSql::AExitOKExecute()
     try {
         IBQuery1.Close();
         IBQuery1.SetSQL(SqlText());
-        IBQuery1.Prepare();
         // Running the statement and reading its first record is enough to know the
         // database accepts it; the data query reads the whole result later.
         IBQuery1.Open(1);
         if (!IBQuery1.Active())
-            return; // stopped with Esc while the server ran it: the dialog stays as it is
+            return; // stopped with Esc while the server prepared or ran it: the dialog stays
     } catch (const vx::db::TDbError &e) {
         vx::ErrorBox(Vxres::SQLExecError + QStringLiteral(":\n\n") + e.message());
         return;

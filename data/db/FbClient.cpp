@@ -2,7 +2,13 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <firebird/Interface.h>
 #include <ibase.h>
 
@@ -13,6 +19,12 @@ namespace vx::db {
 namespace {
 
 bool g_shutDown = false;
+
+// Attaches given up by their caller that are still running: the client's shutdown waits for them.
+std::mutex g_pendingMutex;
+std::condition_variable g_pendingCv;
+int g_pendingAbandoned = 0;
+
 
 IMaster *master()
 {
@@ -109,6 +121,8 @@ QByteArray dbNameBytes(const QString &database)
 void fillDpb(TBlock &dpb, const TConnectParams &p)
 {
     dpb.num(isc_dpb_sql_dialect, 3);
+    if (TConnection::connectTimeout > 0)
+        dpb.num(isc_dpb_connect_timeout, TConnection::connectTimeout);
     dpb.str(isc_dpb_user_name, p.user.toUtf8());
     dpb.str(isc_dpb_password, p.password.toUtf8());
     dpb.str(isc_dpb_lc_ctype, p.charset.trimmed().toLatin1());
@@ -178,6 +192,13 @@ void shutdownClient()
     if (g_shutDown)
         return;
     g_shutDown = true;
+    {
+        // An attach given up by its caller ends by its connect timeout; it must not run on while
+        // the client library shuts down.
+        std::unique_lock<std::mutex> lock(g_pendingMutex);
+        g_pendingCv.wait_for(lock, std::chrono::seconds(TConnection::connectTimeout + 5),
+                             [] { return g_pendingAbandoned == 0; });
+    }
     fb_shutdown(0, fb_shutrsn_app_stopped);
 }
 
@@ -190,19 +211,100 @@ TConnection::~TConnection()
     detach();
 }
 
-void TConnection::attach(const QString &database, const TConnectParams &params)
+int TConnection::connectTimeout = 15;
+
+namespace {
+
+IAttachment *attachDatabase(const QByteArray &database, const TConnectParams &params)
 {
-    detach();
     TBlock dpb(IXpbBuilder::DPB);
     fillDpb(dpb, params);
     TStatus s;
     IProvider *prov = master()->getDispatcher();
-    IAttachment *att =
-        prov->attachDatabase(&s, dbNameBytes(database).constData(), dpb.length(), dpb.buffer());
+    IAttachment *att = prov->attachDatabase(&s, database.constData(), dpb.length(), dpb.buffer());
     prov->release();
     s.check();
-    att_ = att;
+    return att;
+}
+
+void detachAttachment(IAttachment *att) noexcept
+{
+    TStatus s;
+    att->detach(&s);
+    if (s.failed())
+        att->release();
+}
+
+// An attach running on its own thread; shared with that thread, which may outlive the caller.
+struct TPendingAttach {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false;
+    IAttachment *att = nullptr;
+    std::exception_ptr error;
+};
+
+} // namespace
+
+void TConnection::attach(const QString &database, const TConnectParams &params)
+{
+    detach();
+    att_ = attachDatabase(dbNameBytes(database), params);
     codec_ = &TCharset::forName(params.charset);
+}
+
+bool TConnection::attach(const QString &database, const TConnectParams &params,
+                         const std::function<bool()> &keepWaiting)
+{
+    if (!keepWaiting) {
+        attach(database, params);
+        return true;
+    }
+    detach();
+    auto pending = std::make_shared<TPendingAttach>();
+    std::thread([pending, name = dbNameBytes(database), params] {
+        IAttachment *att = nullptr;
+        std::exception_ptr error;
+        try {
+            att = attachDatabase(name, params);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::unique_lock<std::mutex> lock(pending->m);
+        pending->done = true;
+        if (pending->abandoned) {
+            lock.unlock();
+            if (att)
+                detachAttachment(att);
+            std::lock_guard<std::mutex> g(g_pendingMutex);
+            --g_pendingAbandoned;
+            g_pendingCv.notify_all();
+            return;
+        }
+        pending->att = att;
+        pending->error = error;
+        pending->cv.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(pending->m);
+    while (!pending->done) {
+        if (pending->cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return pending->done; }))
+            break;
+        lock.unlock();
+        const bool go = keepWaiting();
+        lock.lock();
+        if (!go && !pending->done) {
+            pending->abandoned = true;
+            std::lock_guard<std::mutex> g(g_pendingMutex);
+            ++g_pendingAbandoned;
+            return false;
+        }
+    }
+    if (pending->error)
+        std::rethrow_exception(pending->error);
+    att_ = pending->att;
+    codec_ = &TCharset::forName(params.charset);
+    return true;
 }
 
 void TConnection::create(const QString &database, const TConnectParams &params, int pageSize)
@@ -226,10 +328,7 @@ void TConnection::detach() noexcept
 {
     if (!att_)
         return;
-    TStatus s;
-    att_->detach(&s);
-    if (s.failed())
-        att_->release(); // the connection is gone either way; drop our handle
+    detachAttachment(att_); // on failure the connection is gone either way; the handle is dropped
     att_ = nullptr;
 }
 
@@ -257,6 +356,14 @@ void TConnection::cancelOperation() noexcept
         return;
     TStatus s;
     att_->cancelOperation(&s, fb_cancel_raise);
+}
+
+void TConnection::abortConnection() noexcept
+{
+    if (!att_)
+        return;
+    TStatus s;
+    att_->cancelOperation(&s, fb_cancel_abort);
 }
 
 void TTransaction::start(TConnection &conn, bool readOnly)

@@ -57,8 +57,16 @@ public:
     TConnection &operator=(const TConnection &) = delete;
 
     // Attaches with SQL dialect 3. A database name without a host opens the file in the
-    // embedded engine; "host:path" and "host/port:path" go to a server.
+    // embedded engine; "host:path" and "host/port:path" go to a server, which must answer
+    // within connectTimeout seconds (0: the client's default).
     void attach(const QString &database, const TConnectParams &params);
+    // The same attach on a thread of its own while the calling thread waits, calling keepWaiting
+    // about every 20 ms. When it gives false the caller gets false at once, unattached; the attach
+    // the client cannot cancel ends on its thread (at the latest by the connect timeout) and is
+    // detached there.
+    bool attach(const QString &database, const TConnectParams &params,
+                const std::function<bool()> &keepWaiting);
+    static int connectTimeout;
     // Creates a database file (embedded or on a server) and stays attached to it.
     void create(const QString &database, const TConnectParams &params, int pageSize = 8192);
     void detach() noexcept;
@@ -69,6 +77,10 @@ public:
     // Cancels the operation the connection runs on another thread (fb_cancel_operation): it
     // fails there with the engine's "operation was cancelled". Nothing when none runs.
     void cancelOperation() noexcept;
+    // Closes the client's side of a server connection at once (fb_cancel_abort): an operation
+    // waiting for a server that does not answer fails on its thread. The connection is unusable
+    // afterwards (detach it).
+    void abortConnection() noexcept;
 
     // The character set text arrives in (the connection's lc_ctype).
     const TCharset &codec() const { return *codec_; }

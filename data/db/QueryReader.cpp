@@ -28,7 +28,6 @@ bool reopen(TIBQuery &q, TFeedback &feedback, TReadResult &result)
     QString failure;
     try {
         q.Close();
-        q.Prepare();
         q.Open();
     } catch (const db::TDbError &e) {
         failure = e.message();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
@@ -56,16 +57,66 @@ QString TIBDatabase::Param(const QString &name) const
     return QString();
 }
 
-void TIBDatabase::Open()
+bool TIBDatabase::Open()
 {
     if (Connected())
-        return;
+        return true;
     vx::db::TConnectParams p;
     p.user = Param(ParamUser);
     p.password = Param(ParamPassword);
     p.charset = Param(ParamCharset);
     p.role = Param(ParamRole);
-    conn_.attach(databaseName_, p);
+    return conn_.attach(databaseName_, p, TIBQuery::WaitHook);
+}
+
+int TIBDatabase::AbortAfterMillis = 3000;
+
+bool TIBDatabase::RunWaited(const std::function<void()> &work,
+                            const std::function<bool()> &keepGoing, std::atomic<bool> &stop)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+        cv.notify_all();
+    });
+    QElapsedTimer sinceStop;
+    bool aborted = false;
+    while (true) {
+        {
+            std::unique_lock<std::mutex> lock(m);
+            if (cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; }))
+                break;
+        }
+        if (!stop.load()) {
+            if (!keepGoing()) {
+                stop.store(true);
+                conn_.cancelOperation();
+                sinceStop.start();
+            }
+        } else if (!aborted && sinceStop.isValid() && sinceStop.elapsed() > AbortAfterMillis) {
+            // The server does not answer the cancel (gone, or the network is down): the
+            // client's side of the connection is closed, which ends the wait on it.
+            conn_.abortConnection();
+            aborted = true;
+        }
+    }
+    worker.join();
+    if (aborted)
+        Close();
+    if (stop.load())
+        return false;
+    if (error)
+        std::rethrow_exception(error);
+    return true;
 }
 
 void TIBDatabase::Close()
@@ -144,16 +195,40 @@ void TIBQuery::describe()
     result_.reset(cols, &db_.connection().codec());
 }
 
-void TIBQuery::Prepare()
+std::function<bool(int)> TIBQuery::waitOfCaller() const
+{
+    if (OnFetchProgress)
+        return OnFetchProgress;
+    if (WaitHook)
+        return [](int) { return WaitHook(); };
+    return {};
+}
+
+bool TIBQuery::Prepare()
 {
     if (Prepared())
-        return;
+        return true;
     if (!db_.Connected())
         throw TDbError(Vxres::NotConnectedDB, 0);
-    if (!tr_.Active())
-        tr_.StartTransaction();
-    stmt_.prepare(db_.connection(), tr_.transaction(), sql_);
+    // A huge statement, or a server that is slow or gone, may keep the prepare (and the start of
+    // the transaction) for long.
+    const auto prepare = [this] {
+        if (!tr_.Active())
+            tr_.StartTransaction();
+        stmt_.prepare(db_.connection(), tr_.transaction(), sql_);
+    };
+    const std::function<bool(int)> wait = waitOfCaller();
+    if (!wait) {
+        prepare();
+    } else {
+        std::atomic<bool> stop{false};
+        if (!db_.RunWaited(prepare, [&] { return wait(0); }, stop)) {
+            stmt_.free();
+            return false;
+        }
+    }
     describe();
+    return true;
 }
 
 void TIBQuery::Unprepare()
@@ -180,66 +255,45 @@ bool TIBQuery::fetchWhileWaiting(int maxRows, const std::function<bool(int)> &wa
 {
     std::atomic<int> fetched{0};
     std::atomic<bool> stop{false};
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false, complete = false, outOfMemory = false;
-    std::exception_ptr error;
-    std::thread fetcher([&] {
-        try {
+    bool complete = false, outOfMemory = false;
+    const bool ran = db_.RunWaited(
+        [&] {
             complete = stmt_.fetchAll(tr_.transaction(), result_, maxRows, [&](int n) {
                 fetched.store(n, std::memory_order_relaxed);
                 return !stop.load(std::memory_order_relaxed);
             });
-        } catch (...) {
-            error = std::current_exception();
-        }
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-        cv.notify_all();
-    });
-    while (true) {
-        {
-            std::unique_lock<std::mutex> lock(m);
-            if (cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; }))
-                break;
-        }
-        if (!stop.load() && !vx::MemoryAvailable(kFetchReserve)) {
-            // The result would take the memory the new cloud needs: the fetch stops here.
-            stop.store(true);
-            outOfMemory = true;
-            db_.connection().cancelOperation();
-        }
-        if (!stop.load() && !wait(fetched.load(std::memory_order_relaxed))) {
-            stop.store(true);
-            db_.connection().cancelOperation();
-        }
-    }
-    fetcher.join();
+        },
+        [&] {
+            if (!vx::MemoryAvailable(kFetchReserve)) {
+                // The result would take the memory the new cloud needs: the fetch stops here.
+                outOfMemory = true;
+                return false;
+            }
+            return wait(fetched.load(std::memory_order_relaxed));
+        },
+        stop);
     if (outOfMemory)
         throw TDbError(Vxres::QueryResultTooLarge, 0);
-    if (stop.load())
-        return false; // stopped: the engine's "cancelled" is no failure to report
-    if (error)
-        std::rethrow_exception(error);
-    return complete;
+    // Stopped: the engine's "cancelled" is no failure to report.
+    return ran && complete;
 }
 
 void TIBQuery::Open(int maxRows)
 {
     if (active_)
         return;
-    Prepare();
+    if (!Prepare())
+        return; // stopped while preparing
     if (!stmt_.isQuery())
         throw TDbError(Vxres::NotSelectStatement, 0);
     if (!tr_.Active())
         tr_.StartTransaction();
-    std::function<bool(int)> wait = OnFetchProgress;
-    if (!wait && WaitHook)
-        wait = [](int) { return WaitHook(); };
+    const std::function<bool(int)> wait = waitOfCaller();
     const bool complete = wait ? fetchWhileWaiting(maxRows, wait)
                                : stmt_.fetchAll(tr_.transaction(), result_, maxRows);
     if (!complete) {
-        result_.reset(stmt_.columns(), &db_.connection().codec());
+        if (db_.Connected())
+            result_.reset(stmt_.columns(), &db_.connection().codec());
         return;
     }
     active_ = true;
@@ -262,21 +316,41 @@ TIBField TIBQuery::Fields(int i) const
 
 // --- TIBTable ---
 
+namespace {
+
+// Runs a statement of the table lister while the windows wait (TIBQuery::WaitHook, as for a
+// query); false when the user stopped it.
+bool runListing(TIBDatabase &db, const std::function<void()> &work)
+{
+    if (!TIBQuery::WaitHook) {
+        work();
+        return true;
+    }
+    std::atomic<bool> stop{false};
+    return db.RunWaited(work, [] { return TIBQuery::WaitHook(); }, stop);
+}
+
+} // namespace
+
 QStringList TIBTable::GetTableNames()
 {
     if (!db_.Connected())
         throw TDbError(Vxres::NotConnectedDB, 0);
-    if (!tr_.Active())
-        tr_.StartTransaction();
     vx::db::TStatement st;
-    st.prepare(db_.connection(), tr_.transaction(),
-               QStringLiteral("select rdb$relation_name from rdb$relations "
-                              "where rdb$view_blr is null "
-                              "and coalesce(rdb$system_flag, 0) = 0 "
-                              "order by rdb$relation_name"));
     vx::db::TResult r;
-    st.fetchAll(tr_.transaction(), r);
+    const bool listed = runListing(db_, [&] {
+        if (!tr_.Active())
+            tr_.StartTransaction();
+        st.prepare(db_.connection(), tr_.transaction(),
+                   QStringLiteral("select rdb$relation_name from rdb$relations "
+                                  "where rdb$view_blr is null "
+                                  "and coalesce(rdb$system_flag, 0) = 0 "
+                                  "order by rdb$relation_name"));
+        st.fetchAll(tr_.transaction(), r);
+    });
     QStringList names;
+    if (!listed)
+        return names;
     names.reserve(r.rowCount());
     for (int i = 0; i < r.rowCount(); ++i) {
         QString n = r.asText(i, 0);
@@ -299,14 +373,17 @@ void TIBTable::Open()
         return;
     if (!db_.Connected())
         throw TDbError(Vxres::NotConnectedDB, 0);
-    if (!tr_.Active())
-        tr_.StartTransaction();
     // Preparing a query over the whole table checks that it exists and may be read, and
     // describes its columns in their order without reading any row.
     vx::db::TStatement st;
-    st.prepare(db_.connection(), tr_.transaction(),
-               QStringLiteral("select * from ") + quotedIdentifier(tableName_));
     fields_.clear();
+    if (!runListing(db_, [&] {
+            if (!tr_.Active())
+                tr_.StartTransaction();
+            st.prepare(db_.connection(), tr_.transaction(),
+                       QStringLiteral("select * from ") + quotedIdentifier(tableName_));
+        }))
+        return; // stopped by the user: no fields
     for (const auto &c : st.columns())
         fields_ << (c.fieldName.isEmpty() ? c.name : c.fieldName);
     active_ = true;
@@ -377,7 +454,8 @@ bool Tdm1::Connect(const QString &fileName, const QString &user, bool &reconnect
     p << ParamUser + QLatin1Char('=') + user << ParamPassword + QLatin1Char('=') + password
       << ParamCharset + QLatin1Char('=') + charset << ParamRole + QLatin1Char('=') + role;
     try {
-        IBDatabase1.Open();
+        if (!IBDatabase1.Open())
+            return false; // stopped by the user while the server did not answer yet
     } catch (const TDbError &e) {
         vx::report(Report, {vx::MsgKind::Stop, ConnectErrorText(e), Vxres::ConnectDBError});
         return false;
@@ -433,10 +511,8 @@ bool Tdm1::OpenQuery(TIBQuery &query)
 {
     if (query.Active())
         return true;
-    return runReported([&] {
-        query.Prepare();
-        query.Open();
-    });
+    // Not active afterwards without a failure: stopped by the user, nothing to report.
+    return runReported([&] { query.Open(); }) && query.Active();
 }
 
 bool Tdm1::PrepareQuery(TIBQuery &query)
@@ -444,21 +520,19 @@ bool Tdm1::PrepareQuery(TIBQuery &query)
     if (query.Prepared())
         return true;
     return runReported([&] {
-        query.Prepare();
-        if (!query.IsSelect()) {
+        if (query.Prepare() && !query.IsSelect()) {
             query.Unprepare();
             throw TDbError(Vxres::NotSelectStatement, 0);
         }
-    });
+    }) && query.Prepared();
 }
 
 bool Tdm1::ReopenQuery(TIBQuery &query)
 {
     return runReported([&] {
         query.Close();
-        query.Prepare();
         query.Open();
-    });
+    }) && query.Active();
 }
 
 int32_t Tdm1::ParseIntChecked(const QString &text)

@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,8 +31,10 @@ public:
     ~TIBDatabase();
 
     bool Connected() const { return conn_.attached(); }
-    // Connects to DatabaseName() with Params(); raises vx::db::TDbError on failure.
-    void Open();
+    // Connects to DatabaseName() with Params(); raises vx::db::TDbError on failure. With
+    // TIBQuery::WaitHook set, the connect runs while the caller waits, and the hook's false gives
+    // false at once, unconnected.
+    bool Open();
     // Disconnects: closes every query on this connection and ends its transaction.
     void Close();
 
@@ -44,6 +47,16 @@ public:
     QString Param(const QString &name) const;
 
     vx::db::TConnection &connection() { return conn_; }
+
+    // Runs work (a statement on this connection) on a thread of its own while the calling thread
+    // waits, asking keepGoing about every 20 ms. Its false sets stop, cancels the statement on
+    // the server and awaits the work; a server that does not answer the cancel within a few
+    // seconds has its connection closed (the database is then disconnected). Gives false when
+    // stopped (the stopped work's failure is no failure); otherwise rethrows the work's failure.
+    bool RunWaited(const std::function<void()> &work, const std::function<bool()> &keepGoing,
+                   std::atomic<bool> &stop);
+    // How long a cancelled statement may take to end before its connection is closed.
+    static int AbortAfterMillis;
 
 private:
     friend class TIBQuery;
@@ -128,8 +141,9 @@ public:
     bool Prepared() const { return stmt_.prepared(); }
     // Whether the prepared statement returns rows.
     bool IsSelect() const { return stmt_.isQuery(); }
-    // Prepares the text (raises vx::db::TDbError).
-    void Prepare();
+    // Prepares the text (raises vx::db::TDbError). Runs while the caller waits as Open does;
+    // false when it was stopped there (not prepared, no error).
+    bool Prepare();
     void Unprepare();
     bool Active() const { return active_; }
     // Runs the query, starting the transaction when it is not active, and reads the result;
@@ -167,6 +181,9 @@ public:
 private:
     friend class TIBDatabase;
     bool fetchWhileWaiting(int maxRows, const std::function<bool(int)> &wait);
+    // The caller's wait while a step of this query runs (none: the step runs on the calling
+    // thread).
+    std::function<bool(int)> waitOfCaller() const;
     void describe();
     TIBDatabase &db_;
     TIBTransaction &tr_;
