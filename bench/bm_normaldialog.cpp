@@ -1,0 +1,70 @@
+// The normal entry dialog of a cloud of N parameters (one track bar per parameter):
+//   BM_EnterNormalShow/N   the dialog shown (bars made and set to the normal, chart filled) up
+//                          to its first paint, its pending events handled as its modal loop
+//                          does;
+//   BM_EnterNormalReset/N  the "reset to zero" command on the shown dialog (every bar moved).
+#include "dialogs/TForm_VXEnterNormal.h"
+#include "engine/XCloud.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+using namespace vx;
+
+namespace {
+
+struct NormalBench {
+    TXImage picture{400, 300};
+    TXImage axis{80, 80};
+    std::unique_ptr<TXCloud> cloud;
+};
+
+std::unique_ptr<NormalBench> MakeCloud(int n)
+{
+    auto b = std::make_unique<NormalBench>();
+    b->cloud = std::make_unique<TXCloud>(4, n, 0, 0x000000, 0xFFFFFF, &b->axis, &b->picture);
+    TXCloud &c = *b->cloud;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < n; ++j)
+            c.SetValue(i, j, float((i * 7 + j * 3) % 11));
+    c.DataLoaded = true;
+    SeedRandom(99);
+    c.GenerateNormal();
+    c.Rebuild();
+    return b;
+}
+
+void BM_EnterNormalShow(benchmark::State &state)
+{
+    auto b = MakeCloud(int(state.range(0)));
+    for (auto _ : state) {
+        auto dlg = std::make_unique<TForm_VXEnterNormal>(b->cloud.get());
+        dlg->show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(dlg->Vector().data());
+        state.PauseTiming();
+        dlg->hide();
+        QApplication::processEvents();
+        dlg.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EnterNormalShow)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_EnterNormalReset(benchmark::State &state)
+{
+    auto b = MakeCloud(int(state.range(0)));
+    TForm_VXEnterNormal dlg(b->cloud.get());
+    dlg.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        dlg.AResetExecute();
+        state.PauseTiming();
+        dlg.ARestoreExecute();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EnterNormalReset)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
