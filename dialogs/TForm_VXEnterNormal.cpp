@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -183,10 +184,27 @@ void TForm_VXEnterNormal::FormShow()
     chartFromNormal();
 }
 
+void TForm_VXEnterNormal::setPositions(const std::function<int(int)> &positionOf)
+{
+    // The change handler reads every bar: run for each bar moved, setting N bars would cost
+    // N x N. It runs once after all have moved instead, which leaves the same vector and
+    // chart; and, as before, not at all when no bar moved.
+    bool moved = false;
+    {
+        const QScopedValueRollback<bool> waiting(settingBars_, true);
+        for (int i = 0; i < trackBars_.size(); ++i) {
+            const int before = trackBars_[i]->value();
+            trackBars_[i]->setValue(positionOf(i));
+            moved = moved || trackBars_[i]->value() != before;
+        }
+    }
+    if (moved)
+        TrackBar1Change();
+}
+
 void TForm_VXEnterNormal::setBarsFromNormal()
 {
-    for (int i = 0; i < trackBars_.size(); ++i)
-        trackBars_[i]->setValue(vx::normalPosition(normalCos(i)));
+    setPositions([this](int i) { return vx::normalPosition(normalCos(i)); });
 }
 
 void TForm_VXEnterNormal::addChartBar(int j, double value)
@@ -203,7 +221,7 @@ void TForm_VXEnterNormal::chartFromNormal()
 
 void TForm_VXEnterNormal::TrackBar1Change()
 {
-    if (int(vector_.size()) != trackBars_.size())
+    if (settingBars_ || int(vector_.size()) != trackBars_.size())
         return;
     double sum = 0.0;
     for (int i = 0; i < trackBars_.size(); ++i) {
@@ -228,8 +246,7 @@ void TForm_VXEnterNormal::ARestoreExecute()
 
 void TForm_VXEnterNormal::AResetExecute()
 {
-    for (TTrackBar *bar : trackBars_)
-        bar->setValue(100);
+    setPositions([](int) { return 100; });
 }
 
 void TForm_VXEnterNormal::A_OKExecute()

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -70,6 +71,8 @@ private:
     int paramCount() const;
     float normalCos(int j) const;
     bool isLeadingAxis(int j) const;
+    // Moves every bar to positionOf(its index), then runs the change handler once.
+    void setPositions(const std::function<int(int)> &positionOf);
     void setBarsFromNormal();
     void chartFromNormal();
     void addChartBar(int j, double value);
@@ -77,6 +80,7 @@ private:
     vx::TXCloud *cloud_ = nullptr;
     int n_ = 0;
     bool shown_ = false;
+    bool settingBars_ = false; // the change handler waits while setPositions moves the bars
     QList<TTrackBar *> trackBars_;
     std::vector<float> vector_;
     float length_ = 0.0f;
