@@ -154,7 +154,6 @@ void TForm_VXEnterNormal::FormShow()
     }
     n_ = paramCount();
     vector_.assign(std::size_t(std::max(0, n_)), 0.0f);
-    const int height = std::max(1, panelControls_->height() - 12);
     for (int i = 0; i < n_; ++i) {
         auto *bar = new TTrackBar(Qt::Vertical, panelControls_);
         bar->setObjectName(QStringLiteral("TrackBar%1").arg(i + 1));
@@ -169,11 +168,11 @@ void TForm_VXEnterNormal::FormShow()
         // Position 0 stands at the top, and the arrow keys move the thumb the way they point.
         bar->setInvertedAppearance(true);
         bar->setInvertedControls(true);
-        bar->setGeometry(vx::trackBarLeft(i, n_, panelControls_->width()), 8, 33, height);
         bar->show();
         connect(bar, &QSlider::valueChanged, this, &TForm_VXEnterNormal::TrackBar1Change);
         trackBars_.append(bar);
     }
+    placeTrackBars();
     QWidget *prev = BitBtn_Cancel;
     for (TTrackBar *bar : trackBars_) {
         setTabOrder(prev, bar);
@@ -266,7 +265,19 @@ void TForm_VXEnterNormal::ACancelExecute()
 
 void TForm_VXEnterNormal::Panel_ControlsResize()
 {
+    placeTrackBars();
+}
+
+void TForm_VXEnterNormal::placeTrackBars()
+{
     const int height = std::max(1, panelControls_->height() - 12);
-    for (int i = 0; i < trackBars_.size(); ++i)
-        trackBars_[i]->setGeometry(vx::trackBarLeft(i, n_, panelControls_->width()), 8, 33, height);
+    const int width = panelControls_->width();
+    for (int i = 0; i < trackBars_.size(); ++i) {
+        const int left = vx::trackBarLeft(i, n_, width);
+        trackBars_[i]->setGeometry(left, 8, 33, height);
+        // With more bars than pixels across, many stand at the same place; only the last of
+        // them (drawn over the others) is painted.
+        trackBars_[i]->setCoveredExactly(i + 1 < trackBars_.size() &&
+                                         vx::trackBarLeft(i + 1, n_, width) == left);
+    }
 }

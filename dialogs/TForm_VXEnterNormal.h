@@ -73,6 +73,8 @@ private:
     bool isLeadingAxis(int j) const;
     // Moves every bar to positionOf(its index), then runs the change handler once.
     void setPositions(const std::function<int(int)> &positionOf);
+    // Places every track bar for the panel's present size.
+    void placeTrackBars();
     void setBarsFromNormal();
     void chartFromNormal();
     void addChartBar(int j, double value);

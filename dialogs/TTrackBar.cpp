@@ -51,8 +51,18 @@ void TTrackBar::setThumbLength(int pixels)
     update();
 }
 
+void TTrackBar::setCoveredExactly(bool covered)
+{
+    if (covered_ == covered)
+        return;
+    covered_ = covered;
+    update();
+}
+
 void TTrackBar::paintEvent(QPaintEvent *)
 {
+    if (covered_)
+        return;
     QPainter p(this);
     QStyleOptionSlider opt;
     initStyleOption(&opt);

@@ -18,6 +18,10 @@ public:
     int selEnd() const { return selEnd_; }
     void setThumbLength(int pixels);
     int thumbLength() const { return thumbLength_; }
+    // A bar that stands exactly where a bar drawn over it stands: its groove and ticks would be
+    // painted over by the same pixels, so it is not painted.
+    void setCoveredExactly(bool covered);
+    bool coveredExactly() const { return covered_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -26,5 +30,6 @@ private:
     int selStart_ = 0;
     int selEnd_ = 0;
     int thumbLength_ = 0;
+    bool covered_ = false;
     QProxyStyle *style_ = nullptr;
 };

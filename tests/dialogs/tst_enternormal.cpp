@@ -78,6 +78,8 @@ private slots:
     void restoreBringsBackTheNormal();
     void barsFollowThePanelWidth();
     void manyParametersFitTheChart();
+    void barsAtOnePlaceArePaintedOnce_data();
+    void barsAtOnePlaceArePaintedOnce();
     void withoutACloudItStops();
 };
 
@@ -256,6 +258,58 @@ void TestEnterNormal::manyParametersFitTheChart()
     TForm_VXEnterNormal dlg3(small.cloud.get());
     dlg3.show();
     QCOMPARE(dlg3.Chart()->barsPerPage(), 20);
+}
+
+void TestEnterNormal::barsAtOnePlaceArePaintedOnce_data()
+{
+    QTest::addColumn<int>("params");
+    QTest::newRow("a bar at every place") << 40;
+    QTest::newRow("more bars than places") << 1500;
+}
+
+// With more bars than pixels across, bars stand at the same place: all but the last there (the
+// one drawn over them) are not painted. They still are bars: the keys move them.
+void TestEnterNormal::barsAtOnePlaceArePaintedOnce()
+{
+    QFETCH(int, params);
+    TCloudFixture f(unitVector(std::vector<float>(std::size_t(params), 1.0f)));
+    TForm_VXEnterNormal dlg(f.cloud.get());
+    dlg.resize(568, 290);
+    dlg.show();
+    // The number of places with a bar; -1 when a bar is left out but for the last at its place.
+    auto check = [&dlg] {
+        const QList<TTrackBar *> &bars = dlg.TrackBars();
+        int places = 0;
+        for (int i = 0; i < bars.size(); ++i) {
+            const bool last = i + 1 == bars.size() || bars[i + 1]->x() != bars[i]->x();
+            if (bars[i]->coveredExactly() == last)
+                return -1;
+            places += last;
+        }
+        return places;
+    };
+    const int narrow = check();
+    QVERIFY(narrow > 0);
+    if (params <= dlg.Panel_Controls()->width() - 71)
+        QCOMPARE(narrow, params);
+    else
+        QVERIFY(narrow < params);
+    dlg.resize(1400, 290);
+    QVERIFY(check() >= narrow);
+    dlg.resize(568, 290);
+    QCOMPARE(check(), narrow);
+
+    TTrackBar *covered = nullptr;
+    for (TTrackBar *bar : dlg.TrackBars())
+        if (bar->coveredExactly())
+            covered = bar;
+    if (!covered)
+        return;
+    const int before = covered->value();
+    covered->setFocus();
+    QTest::keyClick(covered, Qt::Key_Down);
+    QCOMPARE(covered->value(), before + 1);
+    QVERIFY(dlg.Vector() != std::vector<float>(std::size_t(params), 1.0f / std::sqrt(float(params))));
 }
 
 void TestEnterNormal::withoutACloudItStops()
