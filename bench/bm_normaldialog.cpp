@@ -2,8 +2,10 @@
 //   BM_EnterNormalShow/N   the dialog shown (bars made and set to the normal, chart filled) up
 //                          to its first paint, its pending events handled as its modal loop
 //                          does;
-//   BM_EnterNormalReset/N  the "reset to zero" command on the shown dialog (every bar moved).
+//   BM_EnterNormalReset/N  the "reset to zero" command on the shown dialog (every bar moved);
+//   BM_EnterNormalMove/N   one bar moved a step by the user and the dialog painted again.
 #include "dialogs/TForm_VXEnterNormal.h"
+#include "dialogs/TTrackBar.h"
 #include "engine/XCloud.h"
 
 #include <QApplication>
@@ -66,5 +68,22 @@ void BM_EnterNormalReset(benchmark::State &state)
     }
 }
 BENCHMARK(BM_EnterNormalReset)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_EnterNormalMove(benchmark::State &state)
+{
+    auto b = MakeCloud(int(state.range(0)));
+    TForm_VXEnterNormal dlg(b->cloud.get());
+    dlg.show();
+    QApplication::processEvents();
+    TTrackBar *bar = dlg.TrackBars().last();
+    int step = 1;
+    for (auto _ : state) {
+        bar->setValue(bar->value() + step);
+        step = -step;
+        // What changed is painted, as the event loop does after the user's step.
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_EnterNormalMove)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
