@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 TBarChart::TBarChart(QWidget *parent) : QWidget(parent)
 {
@@ -79,6 +80,23 @@ QRect TBarChart::plotArea() const
     return rect().adjusted(4, top, -4, -bottom);
 }
 
+int TBarChart::labelStep() const
+{
+    if (bars_.isEmpty())
+        return 1;
+    const double slot = double(plotArea().width()) / slotCount();
+    const QFontMetrics fm(font());
+    int widest = 0;
+    // Labels are numbers: the longest ones are the widest, and they are at the end.
+    const int shown = std::min<int>(int(bars_.size()), slotCount());
+    for (int i = shown - 1; i >= 0 && i >= shown - 10; --i)
+        widest = std::max(widest, fm.horizontalAdvance(bars_[i].label));
+    if (slot <= 0 || widest <= slot)
+        return 1;
+    const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+    return int(std::ceil((widest + gap) / slot));
+}
+
 QRect TBarChart::barSlot(int i) const
 {
     const QRect area = plotArea();
@@ -110,6 +128,7 @@ void TBarChart::paintEvent(QPaintEvent *)
     const int zero = yOf(0.0);
     QFont small = font();
     small.setPointSizeF(std::max(5.0, font().pointSizeF() * 0.8));
+    const int step = labelStep();
     for (int i = 0; i < std::min<int>(int(bars_.size()), slotCount()); ++i) {
         const Bar &b = bars_[i];
         const QRect slot = barSlot(i);
@@ -120,8 +139,14 @@ void TBarChart::paintEvent(QPaintEvent *)
         p.fillRect(bar, b.color);
         p.setPen(b.color.darker(150));
         p.drawRect(bar);
+        // Labels that would overlap are written every step-th, and so are the values.
+        if (i % step != 0)
+            continue;
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRect(slot.left(), area.bottom() + 1, slot.width(), fm.height() + 1),
+        // A label written for step bars has their room, centred on its bar.
+        const int room = step == 1 ? slot.width() : int(std::lround(double(area.width()) * step / slotCount()));
+        const int left = step == 1 ? slot.left() : slot.center().x() - room / 2;
+        p.drawText(QRect(left, area.bottom() + 1, room, fm.height() + 1),
                    Qt::AlignHCenter | Qt::AlignTop, b.label);
         if (showValues_) {
             p.setFont(small);

@@ -39,6 +39,10 @@ public:
     // The rectangle bar i occupies at the present size (its slot, over the full scale height).
     QRect barSlot(int i) const;
 
+    // Every how many bars a label (and a value) is written: 1 while each label fits its slot;
+    // with more bars than that, labels would overlap, and only every k-th is written.
+    int labelStep() const;
+
     // The text a value is written with.
     QString valueText(double value) const;
 

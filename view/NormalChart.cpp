@@ -216,9 +216,11 @@ void TNormalChart::paintEvent(QPaintEvent *)
         if (i % labelStep == 0) {
             p.setPen(palette().color(QPalette::WindowText));
             p.setFont(lf);
-            p.drawText(
-                QRect(x1, pr.bottom() + 2, int(std::lround(slot)), height() - pr.bottom() - 2),
-                Qt::AlignHCenter | Qt::AlignTop, bars_[i].label);
+            // A label written for labelStep bars has their room, centred on its bar.
+            const int room = int(std::lround(slot * labelStep));
+            const int left = labelStep == 1 ? x1 : int(std::lround(pr.left() + slot * (i + 0.5))) - room / 2;
+            p.drawText(QRect(left, pr.bottom() + 2, room, height() - pr.bottom() - 2),
+                       Qt::AlignHCenter | Qt::AlignTop, bars_[i].label);
         }
         if (showValues_) {
             p.setFont(vf);

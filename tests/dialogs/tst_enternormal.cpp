@@ -78,6 +78,8 @@ private slots:
     void restoreBringsBackTheNormal();
     void barsFollowThePanelWidth();
     void manyParametersFitTheChart();
+    void chartLabelsAreWrittenAsOftenAsTheyFit_data();
+    void chartLabelsAreWrittenAsOftenAsTheyFit();
     void barsAtOnePlaceArePaintedOnce_data();
     void barsAtOnePlaceArePaintedOnce();
     void withoutACloudItStops();
@@ -258,6 +260,36 @@ void TestEnterNormal::manyParametersFitTheChart()
     TForm_VXEnterNormal dlg3(small.cloud.get());
     dlg3.show();
     QCOMPARE(dlg3.Chart()->barsPerPage(), 20);
+}
+
+void TestEnterNormal::chartLabelsAreWrittenAsOftenAsTheyFit_data()
+{
+    QTest::addColumn<int>("params");
+    QTest::newRow("a page") << 20;
+    QTest::newRow("crowded") << 120;
+    QTest::newRow("more bars than pixels") << 1500;
+}
+
+// Every label while each fits its bar's slot; else every k-th, with room for the label and a
+// space, k as small as that allows.
+void TestEnterNormal::chartLabelsAreWrittenAsOftenAsTheyFit()
+{
+    QFETCH(int, params);
+    TCloudFixture f(unitVector(std::vector<float>(std::size_t(params), 1.0f)));
+    TForm_VXEnterNormal dlg(f.cloud.get());
+    dlg.resize(568, 290);
+    dlg.show();
+    const TBarChart *chart = dlg.Chart();
+    const QFontMetrics fm(chart->font());
+    const int widest = fm.horizontalAdvance(QString::number(params));
+    const double slot = double(chart->barSlot(params - 1).right() + 1 - chart->barSlot(0).left()) / params;
+    const int k = chart->labelStep();
+    if (widest <= slot) {
+        QCOMPARE(k, 1);
+    } else {
+        const int needed = widest + fm.horizontalAdvance(QLatin1Char(' '));
+        QVERIFY2(k * slot >= needed && (k - 1) * slot < needed, qPrintable(QString::number(k)));
+    }
 }
 
 void TestEnterNormal::barsAtOnePlaceArePaintedOnce_data()
