@@ -27,6 +27,14 @@ namespace {
 
 constexpr TColor Red = 0x0000FF, Lime = 0x00FF00, Yellow = 0x00FFFF, Blue = 0xFF0000;
 
+// Checks that one message was shown, of this kind and text.
+void compareOnlyMessage(const TTestUi &ui, vx::MsgKind kind, const QString &text)
+{
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].kind, kind);
+    QCOMPARE(ui.messages[0].text, text);
+}
+
 // Marks objects i with i % step == rest as selected (and nothing else).
 QList<int> selectEvery(vx::TXCloud &c, int step, int rest)
 {
@@ -82,6 +90,16 @@ void answerGroupDialog(TTestUi &ui, std::function<void(TForm_VXGroup &)> fn)
             g->A_OKExecute();
         return g->result();
     };
+}
+
+// Selects objects i with i % step == rest and groups them through the grouping command, the
+// dialog answered with its defaults; gives the members.
+QList<int> groupEvery(TViewFixture &f, vx::TXCloud &c, int step, int rest)
+{
+    const QList<int> members = selectEvery(c, step, rest);
+    answerGroupDialog(f.ui, [](TForm_VXGroup &) {});
+    f.form->AGroupingExecute();
+    return members;
 }
 
 } // namespace
@@ -227,12 +245,8 @@ void TestGroups::joiningAGroup()
     TViewFixture f;
     vx::TXCloud *c = f.take(30, 3);
     TForm_VXMain &w = *f.form;
-    const QList<int> first = selectEvery(*c, 3, 0);
-    answerGroupDialog(f.ui, [](TForm_VXGroup &) {});
-    w.AGroupingExecute();
-    const QList<int> second = selectEvery(*c, 3, 1);
-    answerGroupDialog(f.ui, [](TForm_VXGroup &) {});
-    w.AGroupingExecute();
+    const QList<int> first = groupEvery(f, *c, 3, 0);
+    const QList<int> second = groupEvery(f, *c, 3, 1);
     QCOMPARE(c->Groups.Count(), 2);
     QCOMPARE(c->Groups.Get(1)->Color, Lime);
 
@@ -282,9 +296,7 @@ void TestGroups::dialogChecksOfOk()
     { // Without a cloud: the stop box, and the dialog ends cancelled.
         TForm_VXGroup d;
         QCOMPARE(d.Execute(), TGroupResult::Cancelled);
-        QCOMPARE(f.ui.messages.size(), 1);
-        QCOMPARE(f.ui.messages[0].kind, vx::MsgKind::Stop);
-        QCOMPARE(f.ui.messages[0].text, Vxres::NotFoundFileDataSrc);
+        compareOnlyMessage(f.ui, vx::MsgKind::Stop, Vxres::NotFoundFileDataSrc);
     }
     f.ui.clear();
     selectEvery(*c, 2, 0);
@@ -295,9 +307,7 @@ void TestGroups::dialogChecksOfOk()
         d.Edit_GrName->setText(QStringLiteral("   "));
         d.A_OKExecute();
         QCOMPARE(d.result(), 0);
-        QCOMPARE(f.ui.messages.size(), 1);
-        QCOMPARE(f.ui.messages[0].kind, vx::MsgKind::Warning);
-        QCOMPARE(f.ui.messages[0].text, Vxres::NeedEnterGroupName);
+        compareOnlyMessage(f.ui, vx::MsgKind::Warning, Vxres::NeedEnterGroupName);
         QCOMPARE(c->Groups.Count(), 0);
         QCOMPARE(int(c->GetPoint(0).Selected()), 1);
         // Cancel after changes changes nothing.
@@ -317,9 +327,7 @@ void TestGroups::dialogChecksOfOk()
         d.RadioButton_AddToGroup->click();
         d.A_OKExecute();
         QCOMPARE(d.result(), 0);
-        QCOMPARE(f.ui.messages.size(), 1);
-        QCOMPARE(f.ui.messages[0].kind, vx::MsgKind::Error);
-        QCOMPARE(f.ui.messages[0].text, Vxres::NeedSelectGroup);
+        compareOnlyMessage(f.ui, vx::MsgKind::Error, Vxres::NeedSelectGroup);
         QCOMPARE(membersOf(*c, c->Groups.Get(0)->Id), QList<int>());
     }
     f.ui.clear();
@@ -331,9 +339,7 @@ void TestGroups::dialogChecksOfOk()
         d.Edit_GrName->setText(QStringLiteral("name"));
         d.A_OKExecute();
         QCOMPARE(d.result(), 0);
-        QCOMPARE(f.ui.messages.size(), 1);
-        QCOMPARE(f.ui.messages[0].kind, vx::MsgKind::Stop);
-        QCOMPARE(f.ui.messages[0].text, Vxres::EditGroupError);
+        compareOnlyMessage(f.ui, vx::MsgKind::Stop, Vxres::EditGroupError);
     }
 }
 
@@ -415,11 +421,8 @@ void TestGroups::ungroupLeavesTheNodes()
     TViewFixture f;
     vx::TXCloud *c = f.take(30, 3);
     TForm_VXMain &w = *f.form;
-    answerGroupDialog(f.ui, [](TForm_VXGroup &) {});
-    const QList<int> a = selectEvery(*c, 3, 0);
-    w.AGroupingExecute();
-    const QList<int> b = selectEvery(*c, 3, 1);
-    w.AGroupingExecute();
+    const QList<int> a = groupEvery(f, *c, 3, 0);
+    const QList<int> b = groupEvery(f, *c, 3, 1);
     // A selection with objects of both groups and of none.
     for (int i = 0; i < c->PointCount; ++i)
         c->GetPoint(i).SetSelected(i < 6 ? 1 : 0);
@@ -443,17 +446,13 @@ void TestGroups::editingAGroup()
     TViewFixture f;
     vx::TXCloud *c = f.take(30, 3);
     TForm_VXMain &w = *f.form;
-    answerGroupDialog(f.ui, [](TForm_VXGroup &) {});
-    const QList<int> a = selectEvery(*c, 3, 0);
-    w.AGroupingExecute();
+    const QList<int> a = groupEvery(f, *c, 3, 0);
     f.ui.clear();
 
     // From the menu with the page "Данные" active: the warning, and the page "Группы".
     w.PageControl1->setCurrentWidget(w.TabSheet_Data);
     w.AEditGroup->trigger();
-    QCOMPARE(f.ui.messages.size(), 1);
-    QCOMPARE(f.ui.messages[0].kind, vx::MsgKind::Warning);
-    QCOMPARE(f.ui.messages[0].text, Vxres::NeedSelectGroupNode);
+    compareOnlyMessage(f.ui, vx::MsgKind::Warning, Vxres::NeedSelectGroupNode);
     QCOMPARE(w.PageControl1->currentWidget(), w.TabSheet_Group);
     // With the control panel hidden, it is shown again.
     w.AControlsPanel->trigger();
@@ -489,13 +488,8 @@ void TestGroups::deletingObjectsAndGroups()
     vx::TXCloud *c = f.take(30, 3);
     TForm_VXMain &w = *f.form;
     w.PageControl1->setCurrentWidget(w.TabSheet_Group);
-    answerGroupDialog(f.ui, [](TForm_VXGroup &) {});
-    selectEvery(*c, 10, 0);
-    w.AGroupingExecute();
-    selectEvery(*c, 10, 1);
-    w.AGroupingExecute();
-    selectEvery(*c, 10, 2);
-    w.AGroupingExecute();
+    for (int rest = 0; rest < 3; ++rest)
+        groupEvery(f, *c, 10, rest);
     QCOMPARE(w.GroupTree->GroupNodeCount(), 3);
     QCOMPARE(childObjects(*w.GroupTree, 0), QList<int>({0, 10, 20}));
 
