@@ -70,6 +70,26 @@ public:
         return name;
     }
 
+    // The table of R rows; "" with the benchmark skipped when it cannot be made.
+    QString tableOrSkip(benchmark::State &state, int rows)
+    {
+        try {
+            return table(rows);
+        } catch (const vx::db::TDbError &e) {
+            state.SkipWithError(e.what());
+            return QString();
+        }
+    }
+    // Connects the data module to the database; false with the benchmark skipped when it fails.
+    bool connectOrSkip(benchmark::State &state, Tdm1 &dm) const
+    {
+        bool re = true;
+        if (dm.Connect(file_, "SYSDBA", re, "", "NONE", "bench"))
+            return true;
+        state.SkipWithError("connect failed");
+        return false;
+    }
+
 private:
     TBenchDb()
     {
@@ -88,21 +108,14 @@ void BM_DbRead(benchmark::State &state)
 {
     const int rows = int(state.range(0));
     TBenchDb &db = TBenchDb::get();
-    QString table;
-    try {
-        table = db.table(rows);
-    } catch (const vx::db::TDbError &e) {
-        state.SkipWithError(e.what());
+    const QString table = db.tableOrSkip(state, rows);
+    if (table.isEmpty())
         return;
-    }
     size_t bytes = 0;
     {
         Tdm1 dm;
-        bool re = true;
-        if (!dm.Connect(db.file(), "SYSDBA", re, "", "NONE", "bench")) {
-            state.SkipWithError("connect failed");
+        if (!db.connectOrSkip(state, dm))
             return;
-        }
         TIBQuery &q = dm.IBQ_Data;
         q.SetSQL("select * from " + table);
         for (auto _ : state) {
@@ -134,19 +147,12 @@ void BM_DbListFields(benchmark::State &state)
 {
     const int rows = int(state.range(0));
     TBenchDb &db = TBenchDb::get();
-    QString table;
-    try {
-        table = db.table(rows);
-    } catch (const vx::db::TDbError &e) {
-        state.SkipWithError(e.what());
+    const QString table = db.tableOrSkip(state, rows);
+    if (table.isEmpty())
         return;
-    }
     Tdm1 dm;
-    bool re = true;
-    if (!dm.Connect(db.file(), "SYSDBA", re, "", "NONE", "bench")) {
-        state.SkipWithError("connect failed");
+    if (!db.connectOrSkip(state, dm))
         return;
-    }
     const QString sql = "select * from " + table;
     vx::TFieldKinds kinds;
     for (auto _ : state) {
@@ -166,13 +172,9 @@ void BM_DbReadIsql(benchmark::State &state)
 {
     const int rows = int(state.range(0));
     TBenchDb &db = TBenchDb::get();
-    QString table;
-    try {
-        table = db.table(rows);
-    } catch (const vx::db::TDbError &e) {
-        state.SkipWithError(e.what());
+    const QString table = db.tableOrSkip(state, rows);
+    if (table.isEmpty())
         return;
-    }
     const QString script = db.file() + ".sql";
     {
         QFile f(script);
