@@ -2,42 +2,24 @@
 // (BM_XlsRead, the floor of BM_LoadSheet), by FreeXL alone (BM_XlsReadFreeXL) and, for
 // comparison, every cell as text by Debian's python3-xlrd in a whole process (BM_XlsReadXlrd).
 // The workbooks are written once by tests/data/make_xls.py (python3-xlwt) into the temp folder.
+#include "BenchSources.h"
 #include "data/xls/TXLSServer.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <freexl.h>
 
 namespace {
 
-constexpr int kColumns = 20;
-
-QString sourceDir()
+// The grid workbook of R rows (vxbench::GridWorkbook); "" with the benchmark skipped when it
+// cannot be written.
+QString gridWorkbookOrSkip(benchmark::State &state)
 {
-    // bench/ is next to tests/ in the source tree.
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absolutePath() + QStringLiteral("/..");
-}
-
-QString gridWorkbook(int rows)
-{
-    const QString dir = QDir::tempPath() + QStringLiteral("/vx-bench-xls");
-    QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/grid_%1x%2.xls").arg(rows).arg(kColumns);
-    if (QFileInfo::exists(path))
-        return path;
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {sourceDir() + QStringLiteral("/tests/data/make_xls.py"), QStringLiteral("--grid"),
-             QString::number(rows), QString::number(kColumns), path});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return QString();
-    }
+    const QString path = vxbench::GridWorkbook(int(state.range(0)));
+    if (path.isEmpty())
+        state.SkipWithError("cannot write the grid workbook");
     return path;
 }
 
@@ -46,11 +28,9 @@ QString gridWorkbook(int rows)
 // value, nothing more (no text is made of a number).
 void BM_XlsRead(benchmark::State &state)
 {
-    const QString path = gridWorkbook(int(state.range(0)));
-    if (path.isEmpty()) {
-        state.SkipWithError("no workbook");
+    const QString path = gridWorkbookOrSkip(state);
+    if (path.isEmpty())
         return;
-    }
     qint64 cells = 0;
     for (auto _ : state) {
         vx::TXLSServer xls;
@@ -78,11 +58,9 @@ BENCHMARK(BM_XlsRead)->Arg(1000)->Arg(10000)->Arg(65000)->Unit(benchmark::kMilli
 // (numbers as numbers, texts as FreeXL's bytes).
 void BM_XlsReadFreeXL(benchmark::State &state)
 {
-    const QString path = gridWorkbook(int(state.range(0)));
-    if (path.isEmpty()) {
-        state.SkipWithError("no workbook");
+    const QString path = gridWorkbookOrSkip(state);
+    if (path.isEmpty())
         return;
-    }
     const QByteArray file = QFile::encodeName(path);
     qint64 cells = 0;
     for (auto _ : state) {
@@ -131,11 +109,9 @@ print(sheet.nrows * sheet.ncols, chars)
 
 void BM_XlsReadXlrd(benchmark::State &state)
 {
-    const QString path = gridWorkbook(int(state.range(0)));
-    if (path.isEmpty()) {
-        state.SkipWithError("no workbook");
+    const QString path = gridWorkbookOrSkip(state);
+    if (path.isEmpty())
         return;
-    }
     qint64 cells = 0;
     for (auto _ : state) {
         QProcess p;
