@@ -59,28 +59,31 @@ void TForm_VXMain::Slider_ZoomRelease()
         AApplyChangeZoomExecute();
 }
 
+namespace {
+
+// Zoom out (-1) or in (+1) by one level, as far as the levels go.
+void stepZoom(TForm_VXMain &f, int step)
+{
+    if (f.busy || !f.cloud)
+        return;
+    vx::TFlagGuard g(f.updatingControls);
+    const int k = vx::RoundToInt(f.cloud->Zoom * 10.0) + step;
+    if (k >= vx::ZoomMinLevel && k <= vx::ZoomMaxLevel) {
+        f.SetZoomControls(k);
+        f.AApplyChangeZoomExecute();
+    }
+}
+
+} // namespace
+
 void TForm_VXMain::AZoomOutExecute()
 {
-    if (busy || !cloud)
-        return;
-    vx::TFlagGuard g(updatingControls);
-    const int k = vx::RoundToInt(cloud->Zoom * 10.0);
-    if (k > vx::ZoomMinLevel) {
-        SetZoomControls(k - 1);
-        AApplyChangeZoomExecute();
-    }
+    stepZoom(*this, -1);
 }
 
 void TForm_VXMain::AZoomInExecute()
 {
-    if (busy || !cloud)
-        return;
-    vx::TFlagGuard g(updatingControls);
-    const int k = vx::RoundToInt(cloud->Zoom * 10.0);
-    if (k < vx::ZoomMaxLevel) {
-        SetZoomControls(k + 1);
-        AApplyChangeZoomExecute();
-    }
+    stepZoom(*this, +1);
 }
 
 void TForm_VXMain::NZoomClick(QAction *item)
