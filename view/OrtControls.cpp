@@ -31,6 +31,23 @@ void fillList(QComboBox *combo, const vx::TXCloud &cloud, int gap, int selected)
     combo->setCurrentIndex(vx::comboParamItem(selected, gap));
 }
 
+// The user picked a parameter in one list of the leading axes: that list takes it, and the
+// other list is filled anew without it, keeping its own parameter.
+void ortListChanged(TForm_VXMain &f, QComboBox *changed, QComboBox *other)
+{
+    if (f.updatingControls || !f.cloud)
+        return;
+    const int kept = vx::tagOf(other);
+    const int picked = vx::comboItemParam(changed->currentIndex(), kept);
+    vx::setTag(changed, picked);
+    {
+        vx::TFlagGuard g(f.updatingControls);
+        fillList(other, *f.cloud, picked, kept);
+    }
+    f.SyncOrtScroll();
+    f.AApplyChangeOrtsExecute();
+}
+
 } // namespace
 
 void TForm_VXMain::FillOrtCombos(int a, int b)
@@ -63,32 +80,12 @@ void TForm_VXMain::ShowOrtHint()
 
 void TForm_VXMain::ComboBox_Ort1Change()
 {
-    if (updatingControls || !cloud)
-        return;
-    const int second = vx::tagOf(ComboBox_Ort2);
-    const int first = vx::comboItemParam(ComboBox_Ort1->currentIndex(), second);
-    vx::setTag(ComboBox_Ort1, first);
-    {
-        vx::TFlagGuard g(updatingControls);
-        fillList(ComboBox_Ort2, *cloud, first, second);
-    }
-    SyncOrtScroll();
-    AApplyChangeOrtsExecute();
+    ortListChanged(*this, ComboBox_Ort1, ComboBox_Ort2);
 }
 
 void TForm_VXMain::ComboBox_Ort2Change()
 {
-    if (updatingControls || !cloud)
-        return;
-    const int first = vx::tagOf(ComboBox_Ort1);
-    const int second = vx::comboItemParam(ComboBox_Ort2->currentIndex(), first);
-    vx::setTag(ComboBox_Ort2, second);
-    {
-        vx::TFlagGuard g(updatingControls);
-        fillList(ComboBox_Ort1, *cloud, second, first);
-    }
-    SyncOrtScroll();
-    AApplyChangeOrtsExecute();
+    ortListChanged(*this, ComboBox_Ort2, ComboBox_Ort1);
 }
 
 void TForm_VXMain::ScrollBar_OrtsScroll(int position)
