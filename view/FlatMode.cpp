@@ -101,61 +101,48 @@ void TForm_VXMain::SyncCacheCommands()
     AUseSquareFrames->setVisible(AUseBMPFrames->isChecked());
 }
 
+namespace {
+
+// A frame cache command: while a long process runs its mark is put back and nothing happens;
+// otherwise the cloud takes the new state, and the marks show what the engine does (it may
+// refuse for lack of memory). Gives whether the command was carried out.
+bool runCacheCommand(TForm_VXMain &f, QAction *command, void (vx::TXCloud::*apply)(bool))
+{
+    if (f.busy) {
+        command->setChecked(!command->isChecked());
+        return false;
+    }
+    f.PauseTimer();
+    if (f.cloud)
+        (f.cloud.get()->*apply)(command->isChecked());
+    f.SyncCacheCommands();
+    f.MarkModified();
+    f.ResumeTimer();
+    return true;
+}
+
+} // namespace
+
 void TForm_VXMain::AAutoProjectionExecute()
 {
-    if (busy) {
-        AAutoProjection->setChecked(!AAutoProjection->isChecked());
-        return;
-    }
-    PauseTimer();
-    if (cloud)
-        cloud->SetAutoProjection(AAutoProjection->isChecked());
     // Turning auto-projection on turns memorising on.
-    SyncCacheCommands();
-    AMemorProjections->setEnabled(!AAutoProjection->isChecked());
-    MarkModified();
-    ResumeTimer();
+    if (runCacheCommand(*this, AAutoProjection, &vx::TXCloud::SetAutoProjection))
+        AMemorProjections->setEnabled(!AAutoProjection->isChecked());
 }
 
 void TForm_VXMain::AMemorProjectionsExecute()
 {
-    if (busy) {
-        AMemorProjections->setChecked(!AMemorProjections->isChecked());
-        return;
-    }
-    PauseTimer();
-    if (cloud)
-        cloud->SetMemorizeFrames(AMemorProjections->isChecked());
-    SyncCacheCommands();
-    MarkModified();
-    ResumeTimer();
+    runCacheCommand(*this, AMemorProjections, &vx::TXCloud::SetMemorizeFrames);
 }
 
 void TForm_VXMain::AUseBMPFramesExecute()
 {
-    if (busy) {
-        AUseBMPFrames->setChecked(!AUseBMPFrames->isChecked());
-        return;
-    }
-    PauseTimer();
-    if (cloud)
-        cloud->SetUseBmpFrames(AUseBMPFrames->isChecked());
-    SyncCacheCommands();
-    AUseSquareFrames->setVisible(AUseBMPFrames->isChecked());
-    MarkModified();
-    ResumeTimer();
+    if (runCacheCommand(*this, AUseBMPFrames, &vx::TXCloud::SetUseBmpFrames))
+        AUseSquareFrames->setVisible(AUseBMPFrames->isChecked());
 }
 
 void TForm_VXMain::AUseSquareFramesExecute()
 {
-    if (busy) {
-        AUseSquareFrames->setChecked(!AUseSquareFrames->isChecked());
-        return;
-    }
-    PauseTimer();
-    if (cloud)
-        cloud->SetSquareFrames(AUseSquareFrames->isChecked());
-    SyncCacheCommands(); // whole-area bitmaps may not fit where square ones did
-    MarkModified();
-    ResumeTimer();
+    // Whole-area bitmaps may not fit where square ones did: the marks follow the engine.
+    runCacheCommand(*this, AUseSquareFrames, &vx::TXCloud::SetSquareFrames);
 }
