@@ -281,6 +281,17 @@ private:
     // Projects every frame (or those not projected) while automatic projection is on, the
     // frames spread over the engine's threads.
     void projectAllFrames(bool onlyMissing);
+    // Told of the offsets of each block of objects as soon as a projection has stored them:
+    // start(part) once per part of the projection before its blocks, block(part, offsets) for
+    // each block of the part (engine-internal, see XStorage.h).
+    struct BlockSink;
+    // ProjectFrame in the given number of parts, each block of offsets handed to sink (may be
+    // null); false when nothing was projected.
+    bool projectFrame(int k, int parts, const BlockSink *sink);
+    // When the occupancy mask can paint the frame: projects frame k and paints it into image
+    // (as PaintFrame with top, left) block by block while the offsets are in the cache; false,
+    // with nothing done, when the frame needs the exact order painter.
+    bool paintProjecting(int k, TXImage *image, int top, int left);
     void areaFromPicture(); // the drawing area of CalcArea
     void releaseBitmaps();  // frees every bitmap frame and marks them stale
 

@@ -271,16 +271,26 @@ void TXCloud::DrawFrame()
     }
     try {
         const int f = frameIndex();
-        if (!AutoProjection && (!MemorizeFrames || !Projected[f]) &&
-            (!UseBmpFrames || !BmpReady[f]))
-            ProjectFrame(f);
-        int slot = MemorizeFrames ? f : 0;
-        if (slot >= slots_)
-            slot = 0;
+        // Whether the frame is to be projected first; when it is painted through the occupancy
+        // mask, each block of offsets is painted as soon as it is projected.
+        bool project = !AutoProjection && (!MemorizeFrames || !Projected[f]) &&
+                       (!UseBmpFrames || !BmpReady[f]);
+        auto paint = [&](TXImage *image, int top, int left) {
+            if (project) {
+                project = false;
+                if (paintProjecting(f, image, top, left))
+                    return;
+                ProjectFrame(f);
+            }
+            int slot = MemorizeFrames ? f : 0;
+            if (slot >= slots_)
+                slot = 0;
+            PaintFrame(image, slot, top, left);
+        };
         if (UseBmpFrames && st_->bmpSlots) {
             QImage &bmp = st_->bmp[static_cast<std::size_t>(f)];
             if (!BmpReady[f]) {
-                PaintFrame(&FrameImage, slot, 0, 0);
+                paint(&FrameImage, 0, 0);
                 bmp = FrameImage.Bitmap().copy();
                 if (bmp.isNull() && !FrameImage.Bitmap().isNull())
                     throw std::bad_alloc();
@@ -289,8 +299,10 @@ void TXCloud::DrawFrame()
             if (Picture)
                 Picture->Draw(AreaLeft, AreaTop, bmp);
         } else if (Picture) {
-            PaintFrame(Picture, slot, AreaTop, AreaLeft);
+            paint(Picture, AreaTop, AreaLeft);
         }
+        if (project) // nothing painted: the offsets are still brought up to date
+            ProjectFrame(f);
     } catch (const std::exception &) {
         ShowEngineError(Vxres::DrawFrameError);
     }

@@ -236,6 +236,45 @@ void TXCloud::PaintFrame(TXImage *image, int slot, int top, int left)
     }
 }
 
+bool TXCloud::paintProjecting(int k, TXImage *image, int top, int left)
+{
+    if (!st_->ok || !image || ForceExactOrder)
+        return false;
+    Storage &s = *st_;
+    const std::size_t m = static_cast<std::size_t>(PointCount);
+    const int parts = PartsFor(m);
+    QImage &img = image->Bitmap();
+    Canvas c{};
+    try {
+        if (!BeginMasked(s, img, PointSize, m, parts, c) || c.w <= 0 || c.h <= 0)
+            return false;
+    } catch (const std::exception &) {
+        return false; // no room for the masks: the ordinary path reports it
+    }
+    struct Job {
+        detail::TMaskPainter *painter;
+        int cx, cy;
+    } job{&s.maskPainter,
+          ClampInt(static_cast<long long>(RoundToInt(AreaWidth * 0.5)) + left + OffsetX),
+          ClampInt(static_cast<long long>(RoundToInt(AreaHeight * 0.5)) + top + OffsetY)};
+    BlockSink sink;
+    sink.ctx = &job;
+    sink.start = [](void *ctx, int part) { static_cast<Job *>(ctx)->painter->clear(part); };
+    sink.block = [](void *ctx, int part, const std::int16_t *fx, const std::int16_t *fy,
+                    std::size_t count) {
+        const Job &j = *static_cast<const Job *>(ctx);
+        detail::StampOffsets(j.painter->geometry(), j.painter->mask(part), fx, fy, j.cx, j.cy, 0,
+                             count);
+    };
+    if (!projectFrame(k, parts, &sink))
+        return false;
+    ++PaintCount;
+    ++MaskPaintCount;
+    s.maskPainter.expand(c.bits, c.stride, ToPixel(s.colour), ToPixel(BackColor));
+    image->Changed();
+    return true;
+}
+
 TXFlatTransform TXCloud::GetFlatTransform() const
 {
     TXFlatTransform t;

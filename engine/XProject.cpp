@@ -168,6 +168,8 @@ VX_CLONES void ProjectKernel(const ProjectArgs &a)
                 }
             }
         }
+        if (a.blockDone)
+            a.blockDone(a.blockCtx, a.fx + i0, a.fy + i0, static_cast<std::size_t>(nb));
     }
 }
 
@@ -212,8 +214,13 @@ static detail::ProjectArgs KernelArgs(TXCloud &c, TXCloud::Storage &s, const Fra
 
 void TXCloud::ProjectFrame(int k)
 {
+    projectFrame(k, PartsFor(static_cast<std::size_t>(PointCount)), nullptr);
+}
+
+bool TXCloud::projectFrame(int k, int parts, const BlockSink *sink)
+{
     if (!st_->ok || k < 0 || k >= FrameCount)
-        return;
+        return false;
     memorisedSlotsReady();
     ++ProjectionCount;
     Storage &s = *st_;
@@ -226,23 +233,42 @@ void TXCloud::ProjectFrame(int k)
     if (slot == 0)
         s.slotFrame = k;
     const std::size_t m = static_cast<std::size_t>(PointCount);
-    const detail::ProjectArgs a = KernelArgs(*this, s, job, slot, s.projectScratch.data());
-    const int parts = PartsFor(m);
-    if (parts == 1) {
+    detail::ProjectArgs a = KernelArgs(*this, s, job, slot, s.projectScratch.data());
+    // The blocks of each part go to the sink with the part's number.
+    struct PartSink {
+        const BlockSink *sink;
+        int part;
+    };
+    auto forward = [](void *ctx, const std::int16_t *fx, const std::int16_t *fy,
+                      std::size_t count) {
+        const PartSink &ps = *static_cast<const PartSink *>(ctx);
+        ps.sink->block(ps.sink->ctx, ps.part, fx, fy, count);
+    };
+    if (sink)
+        a.blockDone = forward;
+    if (parts <= 1) {
+        PartSink ps{sink, 0};
+        a.blockCtx = &ps;
+        if (sink)
+            sink->start(sink->ctx, 0);
         detail::ProjectKernel(a);
-        return;
+        return true;
     }
     // Parallel parts of whole blocks; every object's sums are formed exactly as on one core.
     const std::size_t blocks = (m + detail::ProjectBlock - 1) / detail::ProjectBlock;
     for (int p = 1; p < parts; ++p)
         PartScratch(s, p);
     ParallelRun(parts, [&](int p) {
+        if (sink)
+            sink->start(sink->ctx, p);
         const std::size_t b = blocks * static_cast<std::size_t>(p) / parts * detail::ProjectBlock;
         const std::size_t e = std::min(
             m, blocks * static_cast<std::size_t>(p + 1) / parts * detail::ProjectBlock);
         if (b >= e)
             return;
+        PartSink ps{sink, p};
         detail::ProjectArgs pa = a;
+        pa.blockCtx = &ps;
         pa.values += b;
         pa.ranks += b;
         pa.m = e - b;
@@ -252,6 +278,7 @@ void TXCloud::ProjectFrame(int k)
             pa.scratch = s.partScratch[static_cast<std::size_t>(p)].data();
         detail::ProjectKernel(pa);
     });
+    return true;
 }
 
 static detail::ProjectArgs KernelArgs(TXCloud &c, TXCloud::Storage &s, const FrameJob &job,

@@ -20,6 +20,11 @@ struct ProjectArgs {
     std::int16_t *fx; // out: m offsets
     std::int16_t *fy; // out: m offsets
     float *scratch;   // ProjectScratchSize floats
+    // When set, called as soon as the offsets of a block are stored, with the block's offsets
+    // (count of them), while they are still in the processor's cache.
+    void (*blockDone)(void *ctx, const std::int16_t *fx, const std::int16_t *fy,
+                      std::size_t count) = nullptr;
+    void *blockCtx = nullptr;
 };
 
 constexpr std::size_t ProjectBlock = 1024; // objects per block (a multiple of 32)

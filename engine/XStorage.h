@@ -146,6 +146,13 @@ struct TXCloud::Storage {
     std::vector<std::vector<float>> partScratch;
 };
 
+struct TXCloud::BlockSink {
+    void *ctx;
+    void (*start)(void *ctx, int part);
+    void (*block)(void *ctx, int part, const std::int16_t *fx, const std::int16_t *fy,
+                  std::size_t count);
+};
+
 // Bytes the arrays of a cloud of m objects, n parameters and the given frame slots need;
 // 0 when the count does not fit in 64 bits.
 std::uint64_t CloudBytes(std::uint64_t m, std::uint64_t n, std::uint64_t slotCount);

@@ -548,7 +548,9 @@ void TestPaint::imageCanvas()
 void TestPaint::fastPathsMatchExactOrder_data()
 {
     QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("flat");
+    // "flat"; "turning" (each frame projected when shown, painted as it is projected);
+    // "memorised" (frames projected beforehand); "bitmaps" (painted into bitmap frames)
+    QTest::addColumn<QString>("frames");
     QTest::addColumn<QString>("marks"); // "none", "groups", "selected", "one group colour"
     QTest::addColumn<bool>("masked");   // the occupancy mask is expected to paint
     const QStringList marks = {"none", "groups", "selected", "one group colour"};
@@ -559,10 +561,10 @@ void TestPaint::fastPathsMatchExactOrder_data()
         sizes << size;
     sizes << 28 << detail::MaxMaskRadius << detail::MaxMaskRadius + 1;
     for (int size : sizes)
-        for (bool flat : {false, true})
+        for (const char *frames : {"turning", "memorised", "bitmaps", "flat"})
             for (const QString &m : marks)
-                QTest::addRow("size %d %s %s", size, flat ? "flat" : "turning", qPrintable(m))
-                    << size << flat << m
+                QTest::addRow("size %d %s %s", size, frames, qPrintable(m))
+                    << size << QString::fromLatin1(frames) << m
                     << ((m == "none" || m == "one group colour") &&
                         size <= detail::MaxMaskRadius);
 }
@@ -570,7 +572,7 @@ void TestPaint::fastPathsMatchExactOrder_data()
 void TestPaint::fastPathsMatchExactOrder()
 {
     QFETCH(int, size);
-    QFETCH(bool, flat);
+    QFETCH(QString, frames);
     QFETCH(QString, marks);
     QFETCH(bool, masked);
     Images im;
@@ -582,11 +584,13 @@ void TestPaint::fastPathsMatchExactOrder()
         for (int j = 0; j < 4; ++j) // a dense core and a thin halo well beyond the picture
             c->SetValue(i, j, float(RandomBelow(1000)) * (i % 7 == 0 ? 0.004f : 0.001f));
     c->DataLoaded = true;
-    c->SetAutoProjection(false);
-    c->SetMemorizeFrames(false);
+    const bool memorised = frames == "memorised";
+    c->SetAutoProjection(memorised);
+    c->SetMemorizeFrames(memorised);
+    c->SetUseBmpFrames(frames == "bitmaps");
     c->GenerateNormal();
     c->Rebuild();
-    c->SetFlatMode(flat);
+    c->SetFlatMode(frames == "flat");
     if (marks == "groups") {
         for (int i = 0; i < m; i += 3)
             c->GetPoint(i).SetColor(TColor(0x00FF00 + i));
@@ -605,6 +609,8 @@ void TestPaint::fastPathsMatchExactOrder()
         c->SetOffset(v.dx, v.dy);
         c->ForceExactOrder = true;
         SetEngineThreads(1);
+        c->ClearBmpReady();
+        im.picture.Bitmap().fill(0xFF00FF);
         c->DrawFrame();
         const QImage exact = im.picture.Bitmap().copy();
         c->ForceExactOrder = false;
@@ -612,7 +618,12 @@ void TestPaint::fastPathsMatchExactOrder()
             SetEngineThreads(threads);
             SetParallelThreshold(threads > 1 ? 1 : 0);
             const long long maskedBefore = c->MaskPaintCount;
+            const long long projectedBefore = c->ProjectionCount;
+            c->ClearBmpReady(); // paint the bitmap frame again
+            im.picture.Bitmap().fill(0xFF00FF); // nothing of the previous picture may remain
             c->DrawFrame();
+            QCOMPARE(c->ProjectionCount - projectedBefore,
+                     frames == "turning" || frames == "bitmaps" ? 1LL : 0LL);
             QCOMPARE(c->MaskPaintCount - maskedBefore, masked ? 1LL : 0LL);
             const QImage &got = im.picture.Bitmap();
             QCOMPARE(got.size(), exact.size());
