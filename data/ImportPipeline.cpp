@@ -10,6 +10,7 @@
 #include "data/db/Tdm1.h"
 #include "data/import/Import.h"
 #include "data/xls/TXLSServer.h"
+#include "data/xls/XlsSheetReader.h"
 
 #include "engine/XCloud.h"
 #include "engine/XStorage.h"
@@ -145,14 +146,19 @@ vx::TImportSource TForm_VXMain::ImportSource() const
 
 bool TForm_VXMain::ReadSource()
 {
-    const vx::TImportSource source = ImportSource();
-    if (source.kind == vx::TSourceKind::Sheet && xlsServer->IsWorkbookOpen())
-        xlsServer->CloseWorkbook(); // the dialog opens it again when it needs the sheet
+    vx::TImportSource source = ImportSource();
+    // A sheet the data-source dialog has just opened to list its fields is read from there
+    // while its file is unchanged, instead of reading the workbook a second time.
+    const vx::TOpenSheetReader openSheet(*xlsServer);
+    if (source.kind == vx::TSourceKind::Sheet)
+        source.sheetReader = &openSheet;
     TLongProcess process(this, QString(), Vxres::BreakLoadData);
     TProcessFeedback feedback(this, process);
     TWindowImportHost host(*this);
     vx::TImportResult r = vx::RunImport(source, host, feedback);
     process.End();
+    if (source.kind == vx::TSourceKind::Sheet && xlsServer->IsWorkbookOpen())
+        xlsServer->CloseWorkbook(); // the dialog opens it again when it needs the sheet
     vx::showMessages(r.messages);
     // A failure before the allocation leaves the previous cloud; from there on it is gone.
     if (!r.ok())

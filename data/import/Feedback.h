@@ -46,6 +46,13 @@ public:
         return IsCanceled();
     }
 
+    // A polling point that is no step of the bar (waiting on work done elsewhere).
+    bool Wait()
+    {
+        OnPoll();
+        return IsCanceled();
+    }
+
     void Cancel() { canceled_.store(true, std::memory_order_relaxed); }
     bool IsCanceled() const { return canceled_.load(std::memory_order_relaxed); }
 

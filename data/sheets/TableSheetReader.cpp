@@ -19,20 +19,28 @@ struct TTableSheet {
 
 } // namespace
 
-TReadResult TTableSheetReader::Read(const QString &path, const TSheetRequest &request,
-                                    TFeedback &feedback) const
+namespace {
+
+// The poll of a whole-file read: the phase "ScanDataTable" stepped by the share of the file read.
+constexpr int kFileSteps = 100;
+
+ReadPoll filePoll(TFeedback &feedback)
 {
-    TReadResult result;
-    // Reading the file is a phase of its own, stepped by the share of the file read.
-    constexpr int kSteps = 100;
-    feedback.SetPhase(Vxres::ScanDataTable, kSteps);
-    const SheetReadResult r = readSheetFile(path.trimmed(), ReadLimits(), [&](qint64 done, qint64 total) {
-        const int want = total > 0 ? int(std::min<qint64>(kSteps, done * kSteps / total)) : 0;
+    feedback.SetPhase(Vxres::ScanDataTable, kFileSteps);
+    return [&feedback](qint64 done, qint64 total) {
+        const int want = total > 0 ? int(std::min<qint64>(kFileSteps, done * kFileSteps / total)) : 0;
         while (feedback.Progress() < want)
             if (feedback.Poll())
                 return false;
         return !feedback.IsCanceled();
-    });
+    };
+}
+
+// The records of a file read whole, or the reader's failure.
+TReadResult tableRecords(const SheetReadResult &r, const TSheetRequest &request,
+                         TFeedback &feedback)
+{
+    TReadResult result;
     if (r.error == ReadError::Cancelled) {
         result.status = TReadStatus::Canceled;
         return result;
@@ -52,6 +60,23 @@ TReadResult TTableSheetReader::Read(const QString &path, const TSheetRequest &re
     TTableSheet sheet{r.table};
     ReadSheetRecords(sheet, request, feedback, result);
     return result;
+}
+
+} // namespace
+
+TReadResult TTableSheetReader::Read(const QString &path, const TSheetRequest &request,
+                                    TFeedback &feedback) const
+{
+    const ReadPoll poll = filePoll(feedback);
+    return tableRecords(readSheetFile(path.trimmed(), ReadLimits(), poll), request, feedback);
+}
+
+TReadResult ReadTableImage(const QByteArray &bytes, const QString &path,
+                           const TSheetRequest &request, TFeedback &feedback)
+{
+    const ReadPoll poll = filePoll(feedback);
+    return tableRecords(readSheetBytes(bytes, path.trimmed(), ReadLimits(), poll), request,
+                        feedback);
 }
 
 } // namespace vx::sheets

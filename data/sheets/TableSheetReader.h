@@ -13,4 +13,9 @@ public:
                      TFeedback &feedback) const override;
 };
 
+// The same on the bytes of a file already read (`path` names it in messages and tells CSV by its
+// extension), as a worker reads the file it was given.
+TReadResult ReadTableImage(const QByteArray &bytes, const QString &path,
+                           const TSheetRequest &request, TFeedback &feedback);
+
 } // namespace vx::sheets

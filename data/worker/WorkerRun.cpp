@@ -49,7 +49,7 @@ void setLimit(int resource, std::uint64_t value)
 } // namespace
 
 TRunResult runWorker(const QString &program, const QStringList &arguments, const TLimits &limits,
-                     const TKeepWaiting &keepWaiting, int inputFd)
+                     const TKeepWaiting &keepWaiting, int inputFd, const TOutputSeen &outputSeen)
 {
     TRunResult result;
     // Everything the child needs is prepared before fork: after it, only async-signal-safe calls.
@@ -134,6 +134,7 @@ TRunResult runWorker(const QString &program, const QStringList &arguments, const
         if (open) {
             pollfd p{fd, POLLIN, 0};
             poll(&p, 1, 20);
+            const qsizetype before = result.output.size();
             while (true) {
                 const ssize_t n = ::read(fd, buf, sizeof buf);
                 if (n > 0) {
@@ -151,6 +152,8 @@ TRunResult runWorker(const QString &program, const QStringList &arguments, const
                     continue;
                 break;
             }
+            if (outputSeen && killedAs == TOutcome::Done && result.output.size() > before)
+                outputSeen(result.output);
         } else {
             // Output closed: the worker is exiting.
             const pid_t w = waitpid(pid, &status, WNOHANG);

@@ -51,9 +51,14 @@ inline constexpr int kExitNoMemory = 86;
 // Called about every 20 ms while the worker runs; false kills the worker at once.
 using TKeepWaiting = std::function<bool()>;
 
+// Called with the whole output so far whenever more of it has come (a worker that reports its
+// progress as it goes).
+using TOutputSeen = std::function<void(const QByteArray &output)>;
+
 // Starts `program` with `arguments` under `limits` and waits for it. `inputFd`, when >= 0, is
 // given to the worker as its descriptor 3 (the file it reads, opened here read-only).
 TRunResult runWorker(const QString &program, const QStringList &arguments, const TLimits &limits,
-                     const TKeepWaiting &keepWaiting = {}, int inputFd = -1);
+                     const TKeepWaiting &keepWaiting = {}, int inputFd = -1,
+                     const TOutputSeen &outputSeen = {});
 
 } // namespace vx::worker

@@ -15,6 +15,7 @@
 #include <exception>
 #include <freexl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vx {
@@ -265,6 +266,61 @@ QString TXLSServer::readerProgram()
     return readerSetup().program;
 }
 
+worker::TLimits TXLSServer::readerLimits()
+{
+    return readerSetup().limits;
+}
+
+QString TXLSServer::readerFailure(const QString &fileName, const worker::TRunResult &run)
+{
+    QString reason;
+    switch (run.outcome) {
+    case worker::TOutcome::Done:
+    case worker::TOutcome::Stopped: // the user stopped it: nothing to report
+        return QString();
+    case worker::TOutcome::OutOfMemory:
+        reason = Xlsres::ReaderTooLarge;
+        break;
+    case worker::TOutcome::TooLong:
+        reason = Xlsres::ReaderTooLong;
+        break;
+    case worker::TOutcome::NotStarted:
+        reason = Xlsres::ReaderNotStarted;
+        break;
+    case worker::TOutcome::Failed:
+    case worker::TOutcome::Crashed:
+        reason = Xlsres::ReaderDamaged;
+        break;
+    }
+    return Xlsres::ExcelBookOpenError + QStringLiteral(":\n\"") + fileName +
+           QStringLiteral("\"\n\n") + reason;
+}
+
+TXLSServer::TFileIdentity TXLSServer::identityOf(int fd)
+{
+    TFileIdentity id;
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return id;
+    id.known = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.mtimeSec = st.st_mtim.tv_sec;
+    id.mtimeNsec = st.st_mtim.tv_nsec;
+    return id;
+}
+
+bool TXLSServer::openedFileUnchanged() const
+{
+    if (!IsWorkbookOpen() || !OpenedFile.known)
+        return false;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return identityOf(file.handle()) == OpenedFile;
+}
+
 void TXLSServer::releaseWorkbook()
 {
     if (Workbook && !Snapshot)
@@ -278,6 +334,7 @@ void TXLSServer::releaseWorkbook()
     Cells = TCells();
     Formulas.sheets.clear();
     Dates = xls::WorkbookDates();
+    OpenedFile = TFileIdentity();
 }
 
 bool TXLSServer::StartApp()
@@ -337,36 +394,18 @@ bool TXLSServer::openInWorker()
         stop(Xlsres::ExcelBookOpenError);
         return false;
     }
-    const worker::TRunResult run = worker::runWorker(
+    const TFileIdentity identity = identityOf(file.handle());
+    worker::TRunResult run = worker::runWorker(
         setup.program, {QStringLiteral("sheet"), QString::number(PendingSheet), FileName},
         setup.limits, setup.keepWaiting, file.handle());
     file.close();
-    QString reason;
     auto snapshot = std::make_shared<xls::TSheetSnapshot>();
-    switch (run.outcome) {
-    case worker::TOutcome::Done:
-        if (!snapshot->decode(run.output))
-            reason = Xlsres::ReaderDamaged;
-        break;
-    case worker::TOutcome::Stopped:
-        return false; // the user stopped it: nothing to report
-    case worker::TOutcome::OutOfMemory:
-        reason = Xlsres::ReaderTooLarge;
-        break;
-    case worker::TOutcome::TooLong:
-        reason = Xlsres::ReaderTooLong;
-        break;
-    case worker::TOutcome::NotStarted:
-        reason = Xlsres::ReaderNotStarted;
-        break;
-    case worker::TOutcome::Failed:
-    case worker::TOutcome::Crashed:
-        reason = Xlsres::ReaderDamaged;
-        break;
-    }
-    if (!reason.isEmpty()) {
-        stop(Xlsres::ExcelBookOpenError + QStringLiteral(":\n\"") + FileName +
-             QStringLiteral("\"\n\n") + reason);
+    if (run.outcome == worker::TOutcome::Done && !snapshot->decode(std::move(run.output)))
+        run.outcome = worker::TOutcome::Failed; // not a whole snapshot: a broken worker
+    if (run.outcome != worker::TOutcome::Done) {
+        const QString failure = readerFailure(FileName, run);
+        if (!failure.isEmpty())
+            stop(failure);
         return false;
     }
     // What the reader reported there, in its order (a refused workbook, a wrong sheet number).
@@ -377,6 +416,7 @@ bool TXLSServer::openInWorker()
     Snapshot = std::move(snapshot);
     Workbook = Snapshot.get();
     Workbooks << FileName;
+    OpenedFile = identity;
     return true;
 }
 
@@ -419,6 +459,7 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
             return openInWorker(); // every format, read there
         QByteArray bytes;
         bool read = false;
+        TFileIdentity identity; // unknown for bytes handed over
         if (HasPendingImage) {
             HasPendingImage = false;
             bytes = std::move(PendingImage);
@@ -427,6 +468,7 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
         } else {
             QFile file(FileName);
             if (file.open(QIODevice::ReadOnly) && file.size() <= qint64(xls::kMaxWorkbookBytes)) {
+                identity = identityOf(file.handle());
                 bytes = file.readAll();
                 read = true;
             }
@@ -440,10 +482,13 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
             }
             Table = std::make_shared<const sheets::SheetTable>(std::move(r.table));
             Workbooks << FileName;
+            OpenedFile = identity;
             return true;
         }
         if (read)
             ok = openWorkbookImage(std::move(bytes));
+        if (ok)
+            OpenedFile = identity;
     } catch (...) {
         ok = false;
     }

@@ -100,6 +100,12 @@ public:
 
     // Number of sheets found when a sheet was last opened.
     int sheetCount() const { return SheetCount; }
+    // The number of the open sheet (from 1), 0 when none is open.
+    int openSheet() const { return IsSheetOpen() ? Sheet : 0; }
+    // Whether the file of the open workbook is still the one that was read when it was opened:
+    // the same file (device, inode) of the same size and modification time. False for a workbook
+    // opened from bytes (OpenImage) and when none is open.
+    bool openedFileUnchanged() const;
 
     // Reading in a worker process: with a program set (vantorix-reader, beside the program),
     // every workbook is read there under `limits`, and this object answers from the sheet it
@@ -109,6 +115,10 @@ public:
     static void setReader(const QString &program, const worker::TLimits &limits = {},
                           worker::TKeepWaiting keepWaiting = {});
     static QString readerProgram();
+    static worker::TLimits readerLimits();
+    // The message of a worker run that gave no result: "Ошибка при открытии книги" with the
+    // file and the reason; empty when the worker finished (Done) or the caller stopped it.
+    static QString readerFailure(const QString &fileName, const worker::TRunResult &run);
 
     // Like OpenFile, on the bytes of a workbook already read (the worker program's way in).
     bool OpenImage(const QString &fileName, QByteArray image, int sheetNumber);
@@ -159,6 +169,14 @@ private:
     QByteArray PendingImage;   // the bytes OpenImage is opening
     bool HasPendingImage = false;
     bool ReachedSheet = false;
+    // The identity of the open workbook's file when it was read (see openedFileUnchanged).
+    struct TFileIdentity {
+        bool known = false;
+        unsigned long long device = 0, inode = 0;
+        long long size = 0, mtimeSec = 0, mtimeNsec = 0;
+        bool operator==(const TFileIdentity &) const = default;
+    } OpenedFile;
+    static TFileIdentity identityOf(int fd);
 };
 
 } // namespace vx

@@ -33,3 +33,22 @@ TReadResult TXlsSheetReader::Read(const QString &path, const TSheetRequest &requ
 }
 
 } // namespace vx
+
+namespace vx {
+
+TReadResult TOpenSheetReader::Read(const QString &path, const TSheetRequest &request,
+                                   TFeedback &feedback) const
+{
+    took_ = xls_.openSheet() == request.sheet && request.sheet > 0 &&
+            xls_.FileName == path.trimmed() && xls_.openedFileUnchanged();
+    if (!took_)
+        return sheetReaderFor(path).Read(path, request, feedback);
+    TReadResult result;
+    const TMessageSink sink = std::move(xls_.Report);
+    xls_.Report = [&result](const TMessage &m) { result.messages.append(m); };
+    ReadSheetRecords(xls_, request, feedback, result);
+    xls_.Report = sink;
+    return result;
+}
+
+} // namespace vx

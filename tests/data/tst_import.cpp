@@ -9,6 +9,7 @@
 #include "data/db/Tdm1.h"
 #include "data/import/Import.h"
 #include "data/import/SourceFields.h"
+#include "data/xls/TXLSServer.h"
 #include "engine/XCloud.h"
 
 #include <QLocale>
@@ -152,6 +153,10 @@ void TestImport::initTestCase()
     // No application object exists: nothing here can make a window.
     QVERIFY(!QCoreApplication::instance()->inherits("QGuiApplication"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // With VX_XLS_READER set (the path of vantorix-reader), every sheet is read in that worker
+    // program, as the program reads them.
+    if (qEnvironmentVariableIsSet("VX_XLS_READER"))
+        vx::TXLSServer::setReader(qEnvironmentVariable("VX_XLS_READER"));
 
     QJsonArray rows;
     rows.append(row({"Name", "A", "", "B", "C"}));

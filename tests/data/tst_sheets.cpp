@@ -107,6 +107,8 @@ private slots:
     void legacyWorksheetsRefused();
     void sameWorkbookImportsAlike_data();
     void sameWorkbookImportsAlike();
+    void workerImportsAsThisProcess_data();
+    void workerImportsAsThisProcess();
     void readerChosenBySignature_data();
     void readerChosenBySignature();
     void serverOpensEveryFormat_data();
@@ -679,6 +681,41 @@ void TestSheets::sameWorkbookImportsAlike()
     QCOMPARE(got.ranked, want.ranked);
     QCOMPARE(got.cloud, want.cloud);
     QCOMPARE(got.failures, want.failures);
+}
+
+void TestSheets::workerImportsAsThisProcess_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QLocale>("locale");
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("xls") << "same.xls" << QLocale::c();
+    QTest::newRow("xls, Russian locale") << "same.xls" << ru;
+    QTest::newRow("xlsx") << "same.xlsx" << QLocale::c();
+    QTest::newRow("ods") << "same.ods" << QLocale::c();
+    QTest::newRow("csv in Windows-1251 with decimal commas") << "same-ru.csv" << ru;
+    QTest::newRow("truncated xlsx") << "bad/truncated.xlsx" << QLocale::c();
+    QTest::newRow("zip bomb") << "bad/bomb.xlsx" << QLocale::c();
+    QTest::newRow("missing") << "bad/none.csv" << QLocale::c();
+}
+
+void TestSheets::workerImportsAsThisProcess()
+{
+    // Read in the worker program, every format gives the cloud, the questions and the messages
+    // of a read in this process, in the user's locale.
+    QFETCH(QString, file);
+    QFETCH(QLocale, locale);
+    QLocale::setDefault(locale);
+    const TImported want = importFile(fx(file));
+    TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
+    QVERIFY(dynamic_cast<const vx::TXlsSheetReader *>(&vx::sheetReaderFor(fx(file))) == nullptr);
+    const TImported got = importFile(fx(file));
+    TXLSServer::setReader(QString());
+    QCOMPARE(got.messages, want.messages);
+    QCOMPARE(got.kinds, want.kinds);
+    QCOMPARE(got.ranked, want.ranked);
+    QCOMPARE(got.cloud, want.cloud);
+    QCOMPARE(got.failures, want.failures);
+    QVERIFY(!want.cloud.isEmpty() || !want.messages.isEmpty());
 }
 
 void TestSheets::readerChosenBySignature_data()

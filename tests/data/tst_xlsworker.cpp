@@ -1,12 +1,19 @@
 // Workbooks read in the worker program: what the user is told when the worker crashes, runs out
-// of memory or time, or cannot be started; Esc; the hostile workbooks through the real reader.
+// of memory or time, or cannot be started (a sheet opened there, and the records of a load read
+// there); Esc; the hostile workbooks through the real reader; the records' transfer refusing
+// damaged output; a load right after the field listing taking the sheet already read.
 // A stand-in reader (worker_tasks) misbehaves by the file's base name.
 #include "XlsTestUtil.h"
+#include "data/import/WorkerSheetReader.h"
 #include "data/xls/TXLSServer.h"
+#include "data/xls/XlsSheetReader.h"
 #include "resources/Xlsres.h"
 #include "support/TestUi.h"
 
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <sys/stat.h>
 #include <QtTest>
 
 using vx::TXLSServer;
@@ -22,6 +29,10 @@ private slots:
     void readerFailures_data();
     void readerFailures();
     void escEndsTheReaderAtOnce();
+    void damagedRecordsRefused_data();
+    void damagedRecordsRefused();
+    void openSheetReadOnce_data();
+    void openSheetReadOnce();
     void hostileWorkbooks_data();
     void hostileWorkbooks();
     void otherFormatsThroughTheWorker();
@@ -47,19 +58,26 @@ void TestXlsWorker::readerFailures_data()
     QTest::addColumn<int>("cpuSeconds");
     QTest::addColumn<int>("wallMillis");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("records");
     const QString tasks = QStringLiteral(VX_WORKER_TASKS);
-    QTest::newRow("killed by a signal")
-        << "crash.xls" << tasks << 2048 << 30 << 60000 << Xlsres::ReaderDamaged;
-    QTest::newRow("sends no sheet") << "garbage.xls" << tasks << 2048 << 30 << 60000
-                                    << Xlsres::ReaderDamaged;
-    QTest::newRow("over its memory")
-        << "eat.xls" << tasks << 200 << 30 << 60000 << Xlsres::ReaderTooLarge;
-    QTest::newRow("hangs on the CPU")
-        << "spin.xls" << tasks << 2048 << 1 << 120000 << Xlsres::ReaderTooLong;
-    QTest::newRow("hangs asleep") << "sleep.xls" << tasks << 2048 << 30 << 500
-                                  << Xlsres::ReaderTooLong;
-    QTest::newRow("reader missing") << "basic.xls" << dir_.filePath("no-reader") << 2048 << 30
-                                    << 60000 << Xlsres::ReaderNotStarted;
+    for (const bool records : {false, true}) {
+        const char *how = records ? "load: " : "open: ";
+        auto row = [&](const char *name) {
+            return &QTest::newRow((QByteArray(how) + name).constData());
+        };
+        *row("killed by a signal")
+            << "crash.xls" << tasks << 2048 << 30 << 60000 << Xlsres::ReaderDamaged << records;
+        *row("sends no sheet") << "garbage.xls" << tasks << 2048 << 30 << 60000
+                               << Xlsres::ReaderDamaged << records;
+        *row("over its memory")
+            << "eat.xls" << tasks << 200 << 30 << 60000 << Xlsres::ReaderTooLarge << records;
+        *row("hangs on the CPU")
+            << "spin.xls" << tasks << 2048 << 1 << 120000 << Xlsres::ReaderTooLong << records;
+        *row("hangs asleep") << "sleep.xls" << tasks << 2048 << 30 << 500
+                             << Xlsres::ReaderTooLong << records;
+        *row("reader missing") << "basic.xls" << dir_.filePath("no-reader") << 2048 << 30
+                               << 60000 << Xlsres::ReaderNotStarted << records;
+    }
 }
 
 void TestXlsWorker::readerFailures()
@@ -70,6 +88,7 @@ void TestXlsWorker::readerFailures()
     QFETCH(int, cpuSeconds);
     QFETCH(int, wallMillis);
     QFETCH(QString, reason);
+    QFETCH(bool, records);
     TLimits limits;
     limits.addressSpace = std::uint64_t(256) << 20;
     limits.residentMemory = std::uint64_t(residentMb) << 20;
@@ -80,16 +99,31 @@ void TestXlsWorker::readerFailures()
     if (!QFile::exists(path))
         QVERIFY(vxtest::writeBytes(path, vxtest::readBytes(fixture("basic.xls"))));
 
+    const QString message = Xlsres::ExcelBookOpenError + QStringLiteral(":\n\"") + path +
+                            QStringLiteral("\"\n\n") + reason;
+    if (records) {
+        // The load's read: the result carries the message, no records.
+        vx::TFeedback feedback;
+        const vx::TReadResult r =
+            vx::sheetReaderFor(path).Read(path, {1, {0, 1}, -1}, feedback);
+        QCOMPARE(r.status, vx::TReadStatus::Failed);
+        QCOMPARE(r.table.recordCount, 0);
+        QCOMPARE(r.messages.size(), 1);
+        QCOMPARE(r.messages[0].kind, vx::MsgKind::Stop);
+        QCOMPARE(r.messages[0].title, Xlsres::XLSServerErrorTitle);
+        QCOMPARE(r.messages[0].text, message);
+    }
     vxtest::TTestUi ui;
     TXLSServer xls;
-    QVERIFY(!xls.OpenFile(path, 1));
-    QCOMPARE(ui.messages.size(), 1);
-    QCOMPARE(ui.messages[0].kind, vx::MsgKind::Stop);
-    QCOMPARE(ui.messages[0].title, xls.ErrorTitle);
-    QCOMPARE(ui.messages[0].text, Xlsres::ExcelBookOpenError + QStringLiteral(":\n\"") + path +
-                                      QStringLiteral("\"\n\n") + reason);
-    QVERIFY(!xls.IsAppOpen());
-    QCOMPARE(xls.FileName, path);
+    if (!records) {
+        QVERIFY(!xls.OpenFile(path, 1));
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].kind, vx::MsgKind::Stop);
+        QCOMPARE(ui.messages[0].title, xls.ErrorTitle);
+        QCOMPARE(ui.messages[0].text, message);
+        QVERIFY(!xls.IsAppOpen());
+        QCOMPARE(xls.FileName, path);
+    }
 
     // Only the worker ended: the same object reads a good workbook with the real reader next.
     TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
@@ -116,6 +150,211 @@ void TestXlsWorker::escEndsTheReaderAtOnce()
     QCOMPARE(asked, 5);
     QVERIFY(ui.messages.isEmpty());
     QVERIFY(!xls.IsAppOpen());
+
+    // A load's read polls the load's feedback; its stop ends the worker: stopped, no message.
+    class TStopAtFifth : public vx::TFeedback
+    {
+    public:
+        int polls = 0;
+
+    protected:
+        void OnPoll() override
+        {
+            if (++polls == 5)
+                Cancel();
+        }
+    } feedback;
+    const vx::TReadResult r = vx::sheetReaderFor(path).Read(path, {1, {0, 1}, -1}, feedback);
+    QCOMPARE(r.status, vx::TReadStatus::Canceled);
+    QVERIFY(r.messages.isEmpty());
+    QCOMPARE(feedback.polls, 5);
+}
+
+namespace {
+
+// A table using every part of the transfer: a text column, NULLs and source values, a
+// conversion failure and messages.
+vx::TReadResult sampleResult()
+{
+    vx::TReadResult r;
+    r.status = vx::TReadStatus::Ok;
+    r.messages.append({vx::MsgKind::Warning, QStringLiteral("Внимание"), QStringLiteral("t")});
+    vx::TSourceTable &t = r.table;
+    t.source = vx::TSourceKind::Database;
+    t.recordCount = 3;
+    t.names = {QStringLiteral("Альфа"), QString(), QStringLiteral("γ \U0001F600")};
+    vx::TTableColumn a;
+    a.title = QStringLiteral("A");
+    a.kind = vx::TFieldKind::Float;
+    a.values = {1.5f, -2.0f, 3.4e38f};
+    a.nulls = {0, 1, 0};
+    a.sourceValues = {1.5, 0, 3.4e38};
+    vx::TTableColumn b;
+    b.title = QStringLiteral("Текст");
+    b.kind = vx::TFieldKind::Text;
+    b.spellings = {QString(), QStringLiteral("x")};
+    b.spellingOf = {1, 0, 1};
+    t.columns = {a, b};
+    t.failures.push_back({2, 0, QStringLiteral("'1e300' is not a valid floating point value")});
+    return r;
+}
+
+} // namespace
+
+void TestXlsWorker::damagedRecordsRefused_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray good = vx::EncodeProgressFrame(QStringLiteral("Чтение"), 10, 3) +
+                            vx::EncodeResultFrame(sampleResult());
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("no result") << vx::EncodeProgressFrame(QStringLiteral("x"), 1, 1);
+    for (const qsizetype cut : {1, 5, 40, 200})
+        QTest::newRow(qPrintable(QStringLiteral("last %1 bytes missing").arg(cut)))
+            << good.left(good.size() - cut);
+    QTest::newRow("a byte after the result") << good + 'P';
+    QTest::newRow("progress after the result")
+        << good + vx::EncodeProgressFrame(QStringLiteral("x"), 1, 1);
+    QByteArray tag = good;
+    tag[0] = 'Q';
+    QTest::newRow("unknown frame") << tag;
+    QByteArray longer = good;
+    const qsizetype result = vx::EncodeProgressFrame(QStringLiteral("Чтение"), 10, 3).size();
+    longer[result + 1] = char(longer[result + 1] + 1); // the result's length one byte longer
+    QTest::newRow("result longer than the output") << longer;
+    // Results whose tables would make the import read outside them.
+    auto withTable = [](const std::function<void(vx::TSourceTable &)> &damage) {
+        vx::TReadResult r = sampleResult();
+        damage(r.table);
+        return vx::EncodeResultFrame(r);
+    };
+    QTest::newRow("a value missing")
+        << withTable([](vx::TSourceTable &t) { t.columns[0].values.pop_back(); });
+    QTest::newRow("a name missing") << withTable([](vx::TSourceTable &t) { t.names.pop_back(); });
+    QTest::newRow("more records than names")
+        << withTable([](vx::TSourceTable &t) { t.recordCount = 4; });
+    QTest::newRow("negative record count")
+        << withTable([](vx::TSourceTable &t) { t.recordCount = -1; });
+    QTest::newRow("text code past the spellings")
+        << withTable([](vx::TSourceTable &t) { t.columns[1].spellingOf[2] = 2; });
+    QTest::newRow("negative text code")
+        << withTable([](vx::TSourceTable &t) { t.columns[1].spellingOf[0] = -1; });
+    QTest::newRow("NULL flags not one per record")
+        << withTable([](vx::TSourceTable &t) { t.columns[0].nulls.push_back(0); });
+    QTest::newRow("failure past the records")
+        << withTable([](vx::TSourceTable &t) { t.failures[0].record = 3; });
+    QTest::newRow("failure past the columns")
+        << withTable([](vx::TSourceTable &t) { t.failures[0].column = 2; });
+    QTest::newRow("unknown field kind")
+        << withTable([](vx::TSourceTable &t) { t.columns[0].kind = vx::TFieldKind(9); });
+}
+
+void TestXlsWorker::damagedRecordsRefused()
+{
+    QFETCH(QByteArray, output);
+    // The whole output reads back as sent.
+    const vx::TReadResult sent = sampleResult();
+    vx::TReadResult back;
+    QVERIFY(vx::DecodeWorkerOutput(vx::EncodeProgressFrame(QStringLiteral("Чтение"), 10, 3) +
+                                       vx::EncodeResultFrame(sent),
+                                   back));
+    QCOMPARE(back.status, sent.status);
+    QCOMPARE(back.messages, sent.messages);
+    QCOMPARE(back.table.names, sent.table.names);
+    QCOMPARE(back.table.columns.size(), size_t(2));
+    QCOMPARE(back.table.columns[0].values, sent.table.columns[0].values);
+    QCOMPARE(back.table.columns[0].nulls, sent.table.columns[0].nulls);
+    QCOMPARE(back.table.columns[0].sourceValues, sent.table.columns[0].sourceValues);
+    QCOMPARE(back.table.columns[1].title, sent.table.columns[1].title);
+    QCOMPARE(back.table.columns[1].spellings, sent.table.columns[1].spellings);
+    QCOMPARE(back.table.columns[1].spellingOf, sent.table.columns[1].spellingOf);
+    QCOMPARE(int(back.table.columns[1].kind), int(vx::TFieldKind::Text));
+    QCOMPARE(back.table.failures.size(), size_t(1));
+    QCOMPARE(back.table.failures[0].message, sent.table.failures[0].message);
+    QCOMPARE(int(back.table.source), int(vx::TSourceKind::Database));
+    // A damaged one is refused and leaves the result as it was.
+    vx::TReadResult r;
+    r.messages.append({vx::MsgKind::Info, QStringLiteral("before"), QString()});
+    QVERIFY(!vx::DecodeWorkerOutput(output, r));
+    QCOMPARE(r.messages.size(), 1);
+    QCOMPARE(r.table.recordCount, 0);
+}
+
+void TestXlsWorker::openSheetReadOnce_data()
+{
+    QTest::addColumn<bool>("inWorker");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<bool>("took");
+    QTest::addColumn<QString>("firstValue");
+    for (const bool w : {false, true}) {
+        const QString how = w ? QStringLiteral("worker: ") : QStringLiteral("this process: ");
+        QTest::newRow(qPrintable(how + "unchanged")) << w << "none" << 1 << true << "1";
+        // Only the file's identity is compared: the same size and time is the same file.
+        QTest::newRow(qPrintable(how + "rewritten, size and time kept"))
+            << w << "same identity" << 1 << true << "1";
+        QTest::newRow(qPrintable(how + "rewritten")) << w << "rewritten" << 1 << false << "5";
+        QTest::newRow(qPrintable(how + "replaced by another file"))
+            << w << "replaced" << 1 << false << "5";
+        QTest::newRow(qPrintable(how + "removed")) << w << "removed" << 1 << false << "";
+        QTest::newRow(qPrintable(how + "another sheet")) << w << "none" << 2 << false << "";
+    }
+}
+
+void TestXlsWorker::openSheetReadOnce()
+{
+    // The data-source dialog opened the sheet to list the fields; the load right after takes
+    // the sheet from there while the file is the one read, and reads the file again otherwise.
+    QFETCH(bool, inWorker);
+    QFETCH(QString, change);
+    QFETCH(int, sheet);
+    QFETCH(bool, took);
+    QFETCH(QString, firstValue);
+    if (inWorker)
+        TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
+    const QString path = fixture("listed.csv");
+    QFile::remove(path);
+    QVERIFY(vxtest::writeBytes(path, "N;A;B\nx;1;2\ny;3;4\n"));
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(path, 1));
+    QVERIFY(xls.openedFileUnchanged());
+
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    const QByteArray other = "N;A;B\nx;5;2\ny;3;4\n"; // the same size
+    if (change == "same identity" || change == "rewritten") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(other), qint64(other.size()));
+        QVERIFY(f.flush());
+        timespec times[2] = {before.st_atim, before.st_mtim};
+        if (change == "rewritten")
+            times[1].tv_sec += 5;
+        QCOMPARE(::futimens(f.handle(), times), 0);
+    } else if (change == "replaced") {
+        QVERIFY(vxtest::writeBytes(path + ".new", other));
+        QVERIFY(::rename(QFile::encodeName(path + ".new"), QFile::encodeName(path)) == 0);
+    } else if (change == "removed") {
+        QVERIFY(QFile::remove(path));
+    }
+    QCOMPARE(xls.openedFileUnchanged(), change == "none" || change == "same identity");
+
+    const vx::TOpenSheetReader reader(xls);
+    vx::TFeedback feedback;
+    const vx::TReadResult r = reader.Read(path, {sheet, {0, 1}, -1}, feedback);
+    QCOMPARE(reader.tookOpenSheet(), took);
+    QCOMPARE(r.ok(), !firstValue.isEmpty());
+    if (r.ok()) {
+        QCOMPARE(r.table.recordCount, 2);
+        QCOMPARE(r.table.names, (std::vector<QString>{"x", "y"}));
+        QCOMPARE(QString::number(r.table.columns[0].values[0]), firstValue);
+        QCOMPARE(r.table.columns[1].values[1], 4.0f);
+    } else {
+        QCOMPARE(r.messages.size(), 1); // the message of the read that failed
+    }
+    // The sheet stays open for the dialog, its messages not sent to the load.
+    QVERIFY(xls.IsSheetOpen());
+    QVERIFY(ui.messages.isEmpty());
 }
 
 void TestXlsWorker::hostileWorkbooks_data()
