@@ -414,6 +414,9 @@ QByteArray EncodeResultFrame(const TReadResult &result)
     for (const TTableColumn &c : t.columns)
         guess += 64 + c.values.size() * 4 + c.spellingOf.size() * 4 + c.sourceValues.size() * 9;
     w.bytes.reserve(qsizetype(guess));
+    // The frame's head first, its length filled in at the end (no copy of the payload).
+    w.bytes.append(kResult);
+    w.u32(0);
     w.u32(kResultVersion);
     w.u32(std::uint32_t(result.status));
     w.u32(std::uint32_t(result.messages.size()));
@@ -445,7 +448,9 @@ QByteArray EncodeResultFrame(const TReadResult &result)
         w.i32(f.column);
         w.text(f.message);
     }
-    return frame(kResult, w.bytes);
+    const std::uint32_t n = std::uint32_t(w.bytes.size() - 5);
+    std::memcpy(w.bytes.data() + 1, &n, 4);
+    return w.bytes;
 }
 
 bool DecodeWorkerOutput(const QByteArray &output, TReadResult &result)

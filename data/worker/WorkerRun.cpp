@@ -64,14 +64,23 @@ TRunResult runWorker(const QString &program, const QStringList &arguments, const
     argv.push_back(nullptr);
     // The environment as it is; under the address sanitizer without its leak check, which needs
     // to trace the process (the sandbox forbids it).
+    // The worker's allocator backs its large blocks with huge pages where the system allows it
+    // (a fresh process otherwise takes a page fault for every 4 KiB it touches: a third of the
+    // time of reading a large workbook).
     std::vector<QByteArray> env;
+    QByteArray tunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
     for (char **e = environ; *e; ++e) {
 #if defined(__SANITIZE_ADDRESS__)
         if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
             continue;
 #endif
+        if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0) {
+            tunables = QByteArray(*e) + ":glibc.malloc.hugetlb=1";
+            continue;
+        }
         env.emplace_back(*e);
     }
+    env.push_back(tunables);
 #if defined(__SANITIZE_ADDRESS__)
     env.emplace_back(QByteArray("ASAN_OPTIONS=") + qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
 #endif

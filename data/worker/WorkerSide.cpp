@@ -1,6 +1,7 @@
 #include "WorkerSide.h"
 #include "WorkerRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 #include <iconv.h>
 #include <new>
 #include <seccomp.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,8 +22,70 @@ bool sandboxed = false;
 using FopenFn = FILE *(*)(const char *, const char *);
 FopenFn realFopen = nullptr;
 
+// A read-only stream on a file mapped into memory: FreeXL seeks to every sector of a workbook,
+// and on a descriptor each seek and each refill of the buffer is a system call.
+struct TMappedStream {
+    const char *data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+};
+
+ssize_t mappedRead(void *cookie, char *buf, size_t n)
+{
+    auto *s = static_cast<TMappedStream *>(cookie);
+    const size_t k = s->at < s->size ? std::min(n, s->size - s->at) : 0;
+    std::memcpy(buf, s->data + s->at, k);
+    s->at += k;
+    return ssize_t(k);
+}
+
+int mappedSeek(void *cookie, off64_t *offset, int whence)
+{
+    auto *s = static_cast<TMappedStream *>(cookie);
+    const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off64_t(s->at)
+                                                                   : off64_t(s->size);
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return -1;
+    const off64_t to = base + *offset;
+    if (to < 0)
+        return -1;
+    s->at = size_t(to);
+    *offset = to;
+    return 0;
+}
+
+int mappedClose(void *cookie)
+{
+    auto *s = static_cast<TMappedStream *>(cookie);
+    munmap(const_cast<char *>(s->data), s->size);
+    delete s;
+    return 0;
+}
+
+// The descriptor's file mapped and read as a stream; null when it cannot be mapped (an empty
+// file, a pipe).
+FILE *mappedStream(int fd, const char *mode)
+{
+    struct stat st;
+    if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0)
+        return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return nullptr;
+    void *p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    auto *s = new (std::nothrow) TMappedStream{static_cast<const char *>(p), size_t(st.st_size), 0};
+    FILE *f = s ? fopencookie(s, mode, {mappedRead, nullptr, mappedSeek, mappedClose}) : nullptr;
+    if (!f) {
+        munmap(p, size_t(st.st_size));
+        delete s;
+    }
+    return f;
+}
+
 // FreeXL opens workbooks by path: an in-memory file as /proc/self/fd/N. Inside the sandbox no
-// path can be opened, so such a name becomes a new stream on a copy of that descriptor.
+// path can be opened, so such a name becomes a stream on that file: mapped into memory when it
+// can be, else on a copy of the descriptor.
 FILE *openStream(const char *path, const char *mode)
 {
     constexpr char prefix[] = "/proc/self/fd/";
@@ -28,6 +93,8 @@ FILE *openStream(const char *path, const char *mode)
         char *end = nullptr;
         const long n = std::strtol(path + sizeof prefix - 1, &end, 10);
         if (end && *end == 0 && n >= 0) {
+            if (FILE *mapped = mappedStream(int(n), mode))
+                return mapped;
             const int fd = dup(int(n));
             if (fd < 0)
                 return nullptr;
@@ -139,6 +206,28 @@ bool enterSandbox(QString *error)
 bool readInput(QByteArray &bytes, std::uint64_t maxBytes)
 {
     bytes.clear();
+    // A file read into one buffer of its size; anything else (a pipe) as it comes.
+    struct stat st;
+    if (fstat(3, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (std::uint64_t(st.st_size) > maxBytes)
+            return false;
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pread(3, bytes.data() + done, size_t(bytes.size() - done), done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            done += n;
+        }
+        bytes.resize(done);
+        // A file that grew meanwhile is read to its end below.
+        if (::lseek(3, done, SEEK_SET) < 0)
+            return done == qsizetype(st.st_size);
+    }
     char buf[65536];
     while (true) {
         const ssize_t n = ::read(3, buf, sizeof buf);
