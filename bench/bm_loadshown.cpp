@@ -3,6 +3,7 @@
 // up on a source that is not connected, so OK connects it and lists its fields as it does when
 // the user presses OK first; then the window loads, builds the frames and shows the first one.
 //   BM_LoadSheetShown/R  the grid workbook of BM_XlsRead (R rows x 20 columns);
+//   BM_LoadSheetShownWorker/R  the same read in the worker program, as the program reads it;
 //   BM_LoadDbShown/R     the database table of BM_LoadDb (R rows x 10 columns, two texts);
 //   BM_ImportColumns/C   a CSV sheet of 100 rows x C numeric columns beside a name column, all C
 //                        chosen: the cost of many columns (counter ns_per_cell: the time per cell).
@@ -16,6 +17,7 @@
 #include "app/UiService.h"
 #include "data/TForm_VXDataSource.h"
 #include "data/db/Tdm1.h"
+#include "data/xls/TXLSServer.h"
 #include "engine/XCloud.h"
 #include "view/PictureView.h"
 
@@ -156,6 +158,20 @@ void BM_LoadSheetShown(benchmark::State &state)
     runShownLoads(state, spec, 19);
 }
 BENCHMARK(BM_LoadSheetShown)
+    ->Arg(65000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// The same with the workbook read in the worker program (vantorix-reader), as the program reads
+// it: the field listing there, the load from the sheet it sent.
+void BM_LoadSheetShownWorker(benchmark::State &state)
+{
+    vx::TXLSServer::setReader(QStringLiteral(VX_READER_PATH));
+    BM_LoadSheetShown(state);
+    vx::TXLSServer::setReader(QString());
+}
+BENCHMARK(BM_LoadSheetShownWorker)
     ->Arg(65000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
