@@ -50,7 +50,11 @@ public:
         u32(std::uint32_t(v.size()));
         raw(v.data(), v.size() * sizeof(T));
     }
-    void raw(const void *p, size_t n) { bytes.append(static_cast<const char *>(p), qsizetype(n)); }
+    void raw(const void *p, size_t n)
+    {
+        if (n > 0)
+            bytes.append(static_cast<const char *>(p), qsizetype(n));
+    }
 };
 
 QByteArray frame(char tag, const QByteArray &payload)
@@ -124,7 +128,7 @@ private:
     }
     void raw(void *to, size_t n)
     {
-        if (!fits(n, 1))
+        if (!fits(n, 1) || n == 0) // (an empty vector may have no storage at all)
             return;
         std::memcpy(to, p_, n);
         p_ += n;
