@@ -193,28 +193,48 @@ template <typename Fn> void forEachConfigValue(TAppConfig &c, Fn fn)
     fn("ShowAxis", c.ShowAxis);
     fn("ExportFramesCnt", c.ExportFramesCnt);
 }
-} // namespace
-
-TStoreResult LoadConfig(TAppConfig &config, const QString &file)
+// Reads one group of the store with read(QSettings &) positioned in it; a missing file or group
+// reads nothing. A store that cannot be read, or a value of the wrong type, gives its message.
+template <class Read>
+TStoreResult readGroup(const QString &file, const QString &group, Read read)
 {
-    config = TAppConfig();
     try {
         if (!QFileInfo::exists(file))
             return {};
         QSettings s(file, QSettings::IniFormat);
         checkStatus(s, file);
-        if (!s.childGroups().contains(QStringLiteral("Config")))
+        if (!s.childGroups().contains(group))
             return {};
-        s.beginGroup(QStringLiteral("Config"));
+        s.beginGroup(group);
+        read(s);
+    } catch (const TStoreFailure &f) {
+        return {false, f.message};
+    }
+    return {};
+}
+
+// writeGroup with its failure as a result.
+TStoreResult storeGroup(const QString &file, const QString &group, const TValues &values)
+{
+    try {
+        writeGroup(file, group, values);
+    } catch (const TStoreFailure &f) {
+        return {false, f.message};
+    }
+    return {};
+}
+} // namespace
+
+TStoreResult LoadConfig(TAppConfig &config, const QString &file)
+{
+    config = TAppConfig();
+    return readGroup(file, QStringLiteral("Config"), [&config](QSettings &s) {
         forEachConfigValue(config, [&s](const char *name, auto &field) {
             int v = int(field);
             if (tryReadInteger(s, QLatin1String(name), v))
                 field = std::remove_reference_t<decltype(field)>(v);
         });
-    } catch (const TStoreFailure &f) {
-        return {false, f.message};
-    }
-    return {};
+    });
 }
 
 TStoreResult SaveConfig(const TAppConfig &config, const QString &file)
@@ -226,26 +246,14 @@ TStoreResult SaveConfig(const TAppConfig &config, const QString &file)
         // Colours are 32-bit words of the store, written as the integers they are.
         values.append({QLatin1String(name), int(std::int32_t(field))});
     });
-    try {
-        writeGroup(file, QStringLiteral("Config"), values);
-    } catch (const TStoreFailure &f) {
-        return {false, f.message};
-    }
-    return {};
+    return storeGroup(file, QStringLiteral("Config"), values);
 }
 
 TStoreResult LoadDataSourceSettings(TDataSourceSpec &spec, const QString &file,
                                     const QString &keyFile)
 {
     spec = TDataSourceSpec();
-    try {
-        if (!QFileInfo::exists(file))
-            return {};
-        QSettings s(file, QSettings::IniFormat);
-        checkStatus(s, file);
-        if (!s.childGroups().contains(QStringLiteral("DataSource")))
-            return {};
-        s.beginGroup(QStringLiteral("DataSource"));
+    return readGroup(file, QStringLiteral("DataSource"), [&spec, &keyFile](QSettings &s) {
         int mode = spec.SourceMode;
         if (tryReadInteger(s, QStringLiteral("SourceMode"), mode))
             spec.SourceMode = std::uint8_t(mode & 0xFF);
@@ -261,10 +269,7 @@ TStoreResult LoadDataSourceSettings(TDataSourceSpec &spec, const QString &file,
         if (tryReadInteger(s, QStringLiteral("MainFieldIndex"), mainField))
             spec.MainFieldIndex = mainField;
         tryReadString(s, QStringLiteral("SelFieldIndexes"), spec.SelFieldIndexes);
-    } catch (const TStoreFailure &f) {
-        return {false, f.message};
-    }
-    return {};
+    });
 }
 
 TStoreResult SaveDataSourceSettings(const TDataSourceSpec &spec, const QString &file,
@@ -283,11 +288,9 @@ TStoreResult SaveDataSourceSettings(const TDataSourceSpec &spec, const QString &
         {QStringLiteral("MainFieldIndex"), int(spec.MainFieldIndex)},
         {QStringLiteral("SelFieldIndexes"), spec.SelFieldIndexes},
     };
-    try {
-        writeGroup(file, QStringLiteral("DataSource"), values);
-    } catch (const TStoreFailure &f) {
-        return {false, f.message};
-    }
+    const TStoreResult written = storeGroup(file, QStringLiteral("DataSource"), values);
+    if (!written.ok)
+        return written;
     // The other values are written; the password could not be protected and is not stored.
     if (!spec.IB_Password.isEmpty() && password.isEmpty())
         return {false, Vxres::PasswordNotProtected.arg(protectError)};
