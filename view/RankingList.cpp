@@ -87,45 +87,45 @@ void TForm_VXMain::CheckListBox_RankingClickCheck()
         AApplyChangeRankedExecute();
 }
 
+namespace {
+
+// A command of the ranking list: every item takes the mark rule(j, item) gives (an item the user
+// cannot change keeps its own), and the ranking is recomputed when a flag of the cloud changed.
+template <class Rule> void remarkRanking(TForm_VXMain &f, Rule rule)
+{
+    if (f.busy || !f.cloud)
+        return;
+    vx::TFlagGuard g(f.updatingControls);
+    for (int j = 0; j < f.CheckListBox_Ranking->count(); ++j) {
+        QListWidgetItem *item = f.CheckListBox_Ranking->item(j);
+        item->setCheckState(rule(j, item));
+    }
+    if (copyMarks(f.CheckListBox_Ranking, *f.cloud))
+        f.AApplyChangeRankedExecute();
+}
+
+} // namespace
+
 void TForm_VXMain::ARankAllExecute()
 {
-    if (busy || !cloud)
-        return;
-    vx::TFlagGuard g(updatingControls);
-    for (int j = 0; j < CheckListBox_Ranking->count(); ++j)
-        CheckListBox_Ranking->item(j)->setCheckState(Qt::Checked);
-    if (copyMarks(CheckListBox_Ranking, *cloud))
-        AApplyChangeRankedExecute();
+    remarkRanking(*this, [](int, const QListWidgetItem *) { return Qt::Checked; });
 }
 
 void TForm_VXMain::ANoRankAllExecute()
 {
-    if (busy || !cloud)
-        return;
-    vx::TFlagGuard g(updatingControls);
-    for (int j = 0; j < CheckListBox_Ranking->count(); ++j) {
-        QListWidgetItem *item = CheckListBox_Ranking->item(j);
-        if (enabled(item))
-            item->setCheckState(Qt::Unchecked);
-    }
-    if (copyMarks(CheckListBox_Ranking, *cloud))
-        AApplyChangeRankedExecute();
+    remarkRanking(*this, [](int, const QListWidgetItem *item) {
+        return enabled(item) ? Qt::Unchecked : item->checkState();
+    });
 }
 
 void TForm_VXMain::ARankDefExecute()
 {
-    if (busy || !cloud)
-        return;
-    vx::TFlagGuard g(updatingControls);
-    for (int j = 0; j < CheckListBox_Ranking->count(); ++j) {
-        QListWidgetItem *item = CheckListBox_Ranking->item(j);
+    remarkRanking(*this, [this](int j, const QListWidgetItem *item) {
         if (!enabled(item))
-            continue;
+            return item->checkState();
         const bool rank = j < paramKinds.size() && vx::rankedByDefault(paramKinds[j]);
-        item->setCheckState(rank ? Qt::Checked : Qt::Unchecked);
-    }
-    if (copyMarks(CheckListBox_Ranking, *cloud))
-        AApplyChangeRankedExecute();
+        return rank ? Qt::Checked : Qt::Unchecked;
+    });
 }
 
 void TForm_VXMain::AApplyChangeRankedExecute()
