@@ -1,5 +1,6 @@
 // Benchmarks of the export of a turn: 72 PNG files of a cloud of 1e5 points at 800 x 600 with
 // the glyph, encoded on every available core and on one, beside drawing the same frames alone.
+#include "BenchSources.h"
 #include "engine/XCloud.h"
 #include "export/ExportTurn.h"
 #include "export/WorkerPool.h"
@@ -12,10 +13,8 @@ using namespace vx;
 
 namespace {
 
-struct TTurnBench {
-    TXImage picture{800, 600};
-    TXImage axis{80, 80};
-    std::unique_ptr<TXCloud> cloud;
+struct TTurnBench : vxbench::TBenchCloud {
+    TTurnBench() : TBenchCloud(800, 600) {}
     QTemporaryDir dir;
 };
 
@@ -23,13 +22,9 @@ struct TTurnBench {
 std::unique_ptr<TTurnBench> MakeTurnBench()
 {
     auto b = std::make_unique<TTurnBench>();
-    b->cloud = std::make_unique<TXCloud>(100000, 10, 2, 0x000000, 0xFFFFFF, &b->axis, &b->picture);
-    TXCloud &c = *b->cloud;
+    TXCloud &c = b->make(100000, 10, 2);
     c.SetAutoProjection(false);
-    SeedRandom(777);
-    for (int j = 0; j < c.ParamCount; ++j)
-        for (int i = 0; i < c.PointCount; ++i)
-            c.SetValue(i, j, float(RandomBelow(1000000)) * 0.001f);
+    vxbench::FillRandom(c, 777);
     c.DataLoaded = true;
     c.GenerateNormal();
     c.Rebuild();

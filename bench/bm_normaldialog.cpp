@@ -6,6 +6,7 @@
 //   BM_EnterNormalMove/N   one bar moved a step by the user and the dialog painted again.
 #include "dialogs/TForm_VXEnterNormal.h"
 #include "dialogs/TTrackBar.h"
+#include "BenchSources.h"
 #include "engine/XCloud.h"
 
 #include <QApplication>
@@ -16,17 +17,10 @@ using namespace vx;
 
 namespace {
 
-struct NormalBench {
-    TXImage picture{400, 300};
-    TXImage axis{80, 80};
-    std::unique_ptr<TXCloud> cloud;
-};
-
-std::unique_ptr<NormalBench> MakeCloud(int n)
+std::unique_ptr<vxbench::TBenchCloud> MakeCloud(int n)
 {
-    auto b = std::make_unique<NormalBench>();
-    b->cloud = std::make_unique<TXCloud>(4, n, 0, 0x000000, 0xFFFFFF, &b->axis, &b->picture);
-    TXCloud &c = *b->cloud;
+    auto b = std::make_unique<vxbench::TBenchCloud>(400, 300);
+    TXCloud &c = b->make(4, n, 0);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < n; ++j)
             c.SetValue(i, j, float((i * 7 + j * 3) % 11));

@@ -2,6 +2,7 @@
 // of 1280 x 1024: a selection rectangle over the whole picture (the hit test, the list of hits
 // and the redraw of the marks that SelectInRect makes), filling the data grid, and painting a
 // screenful of the grid.
+#include "BenchSources.h"
 #include "engine/XCloud.h"
 #include "objects/DataTable.h"
 #include "objects/SelectionList.h"
@@ -17,23 +18,13 @@ using namespace vx;
 
 namespace {
 
-struct ObjectsBench {
-    TXImage picture{1280, 1024};
-    TXImage axis{80, 80};
-    std::unique_ptr<TXCloud> cloud;
-};
-
-std::unique_ptr<ObjectsBench> MakeCloud(int m)
+std::unique_ptr<vxbench::TBenchCloud> MakeCloud(int m)
 {
-    auto b = std::make_unique<ObjectsBench>();
+    auto b = std::make_unique<vxbench::TBenchCloud>(1280, 1024);
     ResetImage(&b->picture, 0);
-    b->cloud = std::make_unique<TXCloud>(m, 5, 0, 0x000000, 0xFFFFFF, &b->axis, &b->picture);
-    TXCloud &c = *b->cloud;
+    TXCloud &c = b->make(m, 5, 0);
     c.SetAutoProjection(false); // memorised frames, projected when first shown
-    SeedRandom(4321);
-    for (int j = 0; j < 5; ++j)
-        for (int i = 0; i < m; ++i)
-            c.SetValue(i, j, float(RandomBelow(1000000)) * 0.001f);
+    vxbench::FillRandom(c, 4321);
     c.DataLoaded = true;
     for (int j = 0; j < 5; ++j)
         c.RankParam(j);
@@ -64,7 +55,7 @@ void BM_SelectInRect(benchmark::State &state)
 BENCHMARK(BM_SelectInRect)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 struct GridBench {
-    std::unique_ptr<ObjectsBench> b;
+    std::unique_ptr<vxbench::TBenchCloud> b;
     TDataTableModel model;
     QTableView view;
     explicit GridBench(int m) : b(MakeCloud(m))
