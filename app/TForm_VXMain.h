@@ -439,6 +439,9 @@ public:
     void ImageAxisMouseDown(QMouseEvent *event);
     void ImageAxisMouseMove(QMouseEvent *event);
     void ImageAxisMouseUp(QMouseEvent *event);
+    void ImageAxisMouseLeave();
+    // Clears the glyph's hover mark and erases its dotted frame.
+    void ClearAxisHover();
     void ImageXMouseDown(QMouseEvent *event);
     void ImageXMouseMove(QMouseEvent *event);
     void ImageXMouseUp(QMouseEvent *event);

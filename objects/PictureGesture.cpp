@@ -53,18 +53,7 @@ void TForm_VXMain::ImageXMouseDown(QMouseEvent *event)
 void TForm_VXMain::ImageXMouseMove(QMouseEvent *event)
 {
     // Leaving the glyph for the picture erases its hover frame.
-    vx::TXImage *glyph = axisImage.get();
-    if (!rotating && glyph->HoverMark() == 1) {
-        const vx::TColor pen = glyph->PenColor();
-        const vx::BrushStyle brush = glyph->GetBrushStyle();
-        glyph->SetPenColor(cloud ? cloud->BackColor : AppConfig.Col_bg);
-        glyph->SetBrushStyle(vx::BrushStyle::Clear);
-        glyph->Rectangle(1, 1, glyph->Width() - 1, glyph->Height() - 1);
-        glyph->SetPenColor(pen);
-        glyph->SetBrushStyle(brush);
-        glyph->Changed();
-    }
-    glyph->SetHoverMark(0);
+    ClearAxisHover();
 
     if (!cloud || !pictureGesture)
         return;

@@ -47,6 +47,31 @@ void TForm_VXMain::AShowAxisExecute()
     MarkModified();
 }
 
+void TForm_VXMain::ClearAxisHover()
+{
+    vx::TXImage *glyph = axisImage.get();
+    // While the turn runs the next frame draws the glyph without the frame anyway.
+    if (!rotating && glyph->HoverMark() == 1) {
+        const vx::TColor pen = glyph->PenColor();
+        const vx::BrushStyle brush = glyph->GetBrushStyle();
+        glyph->SetPenColor(cloud ? cloud->BackColor : AppConfig.Col_bg);
+        glyph->SetBrushStyle(vx::BrushStyle::Clear);
+        glyph->Rectangle(1, 1, glyph->Width() - 1, glyph->Height() - 1);
+        glyph->SetPenColor(pen);
+        glyph->SetBrushStyle(brush);
+        glyph->Changed();
+    }
+    glyph->SetHoverMark(0);
+}
+
+void TForm_VXMain::ImageAxisMouseLeave()
+{
+    // The pointer may leave the glyph without crossing the picture (the glyph at an edge):
+    // the hover frame goes with it, or every later frame and export would still show it.
+    if (!AxisDragging)
+        ClearAxisHover();
+}
+
 void TForm_VXMain::ImageAxisMouseDown(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)

@@ -263,6 +263,7 @@ void TForm_VXMain::SetupViewControls()
     connect(ImageAxis, &TXImageView::mousePressed, this, &TForm_VXMain::ImageAxisMouseDown);
     connect(ImageAxis, &TXImageView::mouseMoved, this, &TForm_VXMain::ImageAxisMouseMove);
     connect(ImageAxis, &TXImageView::mouseReleased, this, &TForm_VXMain::ImageAxisMouseUp);
+    connect(ImageAxis, &TXImageView::mouseLeft, this, &TForm_VXMain::ImageAxisMouseLeave);
     connect(ImageX, &TXImageView::mousePressed, this, &TForm_VXMain::ImageXMouseDown);
     connect(ImageX, &TXImageView::mouseMoved, this, &TForm_VXMain::ImageXMouseMove);
     connect(ImageX, &TXImageView::mouseReleased, this, &TForm_VXMain::ImageXMouseUp);

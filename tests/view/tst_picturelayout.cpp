@@ -54,6 +54,7 @@ private slots:
     void placementsPutTheGlyph();
     void glyphSnapsToTheRightEdgeAndStaysThere();
     void glyphSnapsToTheCentreUntilMovedAway();
+    void hoverFrameComesAndGoes_data();
     void hoverFrameComesAndGoes();
     void showAxisHidesTheGlyphAndItsPlacements();
     void moveModeShiftsTheImage();
@@ -136,32 +137,49 @@ void TestPictureLayout::glyphSnapsToTheCentreUntilMovedAway()
     QCOMPARE(glyphPos(w), p);
 }
 
+void TestPictureLayout::hoverFrameComesAndGoes_data()
+{
+    // How the pointer leaves the glyph: back onto the picture, or straight out of the picture
+    // (the glyph at an edge), where the picture never sees it.
+    QTest::addColumn<bool>("ontoPicture");
+    QTest::newRow("onto the picture") << true;
+    QTest::newRow("out of the picture") << false;
+}
+
 void TestPictureLayout::hoverFrameComesAndGoes()
 {
+    QFETCH(bool, ontoPicture);
     TViewFixture f;
     vx::TXCloud *c = f.take(30, 4);
     TForm_VXMain &w = *f.form;
     vx::TXImage *glyph = w.axisImage.get();
     const vx::TColor bg = c->BackColor;
+    auto framePixels = [&] {
+        int marked = 0;
+        for (int x = 1; x < 79; ++x)
+            marked += glyph->Pixel(x, 1) != bg;
+        return marked;
+    };
     QCOMPARE(glyph->HoverMark(), 0);
     mouse(w.ImageAxis, QEvent::MouseMove, QPoint(30, 30));
     QCOMPARE(glyph->HoverMark(), 1);
     // A dotted outline one pixel inside the glyph's edge.
-    int marked = 0;
-    for (int x = 1; x < 79; ++x)
-        marked += glyph->Pixel(x, 1) != bg;
+    const int marked = framePixels();
     QVERIFY(marked > 10 && marked < 78);
     // Drawn again with the glyph while the pointer rests on it.
     w.ShowFrame();
-    int again = 0;
-    for (int x = 1; x < 79; ++x)
-        again += glyph->Pixel(x, 1) != bg;
-    QCOMPARE(again, marked);
-    // The pointer back on the picture erases it.
-    mouse(w.ImageX, QEvent::MouseMove, QPoint(300, 200));
+    QCOMPARE(framePixels(), marked);
+    if (ontoPicture) {
+        mouse(w.ImageX, QEvent::MouseMove, QPoint(300, 200));
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(w.ImageAxis, &leave);
+    }
     QCOMPARE(glyph->HoverMark(), 0);
-    for (int x = 1; x < 79; ++x)
-        QCOMPARE(glyph->Pixel(x, 1), bg);
+    QCOMPARE(framePixels(), 0);
+    // Later frames draw the glyph without it.
+    w.ANextFrame->trigger();
+    QCOMPARE(framePixels(), 0);
 }
 
 void TestPictureLayout::showAxisHidesTheGlyphAndItsPlacements()
