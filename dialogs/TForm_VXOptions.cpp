@@ -3,6 +3,7 @@
 #include "app/UiService.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QShowEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +27,9 @@ vx::TColor fromQColor(const QColor &c)
 }
 
 const char *const swatchColorProperty = "vxSwatchColor";
+
+// Room a title bar takes beside the caption: the window icon and three buttons.
+constexpr int TitleBarButtonsRoom = 120;
 
 } // namespace
 
@@ -99,6 +103,14 @@ TForm_VXOptions::TForm_VXOptions(QWidget *parent) : QDialog(parent)
     top->addWidget(GroupBox_ColDef);
     top->addWidget(GroupBox_Size);
     top->addLayout(buttons);
+    // The fixed border cannot be widened by the user: the dialog is wide enough for its whole
+    // caption (window managers draw it bold) beside the title bar's buttons.
+    QFont captionFont = font();
+    captionFont.setBold(true);
+    const QMargins m = top->contentsMargins();
+    const int captionWidth = QFontMetrics(captionFont).horizontalAdvance(windowTitle()) +
+                             TitleBarButtonsRoom - m.left() - m.right();
+    top->addSpacerItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Button_ColBG, &QPushButton::clicked, this, &TForm_VXOptions::Button_ColBGClick);

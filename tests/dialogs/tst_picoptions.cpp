@@ -12,6 +12,7 @@
 #include "engine/XImage.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,6 +78,11 @@ private slots:
         QCOMPARE(d.PointSize, 2);
         // Esc closes with Cancel.
         d.show();
+        // Its fixed border leaves the whole caption room in a title bar beside its buttons.
+        QFont bold = d.font();
+        bold.setBold(true);
+        QVERIFY2(d.width() >= QFontMetrics(bold).horizontalAdvance(d.windowTitle()) + 100,
+                 qPrintable(QString::number(d.width())));
         QTest::keyClick(&d, Qt::Key_Escape);
         QCOMPARE(d.result(), int(QDialog::Rejected));
     }
