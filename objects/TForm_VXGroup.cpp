@@ -83,6 +83,10 @@ TForm_VXGroup::TForm_VXGroup(QWidget *parent) : QDialog(parent)
     BitBtn_RandomColor = new QPushButton(Vxres::GroupRandomColor, GroupBox_Color);
     BitBtn_RandomColor->setObjectName(QStringLiteral("BitBtn_RandomColor"));
     BitBtn_RandomColor->setToolTip(Vxres::GroupRandomColorHint);
+    // Neither colour button is a default button: Enter in the name field must not open the
+    // colour dialog or draw a colour (no button of this dialog is the default).
+    BitBtn_Color->setAutoDefault(false);
+    BitBtn_RandomColor->setAutoDefault(false);
     cl->addWidget(ImageColor);
     cl->addWidget(BitBtn_Color);
     cl->addWidget(BitBtn_RandomColor);

@@ -394,6 +394,26 @@ void TestGroups::dialogModesAndColours()
     d.AChangeColorExecute();
     QCOMPARE(d.NewGroupColor, TColor(r | (gr << 8) | (b << 16)));
 
+    // No button is the default: Enter in the name field of the shown dialog changes nothing
+    // (neither the colour dialog nor a random colour) and leaves it open.
+    {
+        TForm_VXGroup shown;
+        shown.Cloud = c;
+        shown.NewGroupColor = Lime;
+        shown.FormShow();
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown, 30000));
+        shown.Edit_GrName->setFocus();
+        f.ui.colors.push_back(QColor(255, 255, 0));
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(shown.Edit_GrName, key);
+        QCOMPARE(f.ui.colors.size(), std::size_t(1));
+        QCOMPARE(shown.SwatchColor(), Lime);
+        QVERIFY(shown.isVisible());
+        QCOMPARE(shown.result(), 0);
+        f.ui.colors.clear();
+    }
+
     // The editing use: caption, preset values, hidden top panel; OK changes no object.
     selectEvery(*c, 2, 0);
     TForm_VXGroup e;
