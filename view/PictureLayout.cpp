@@ -24,6 +24,8 @@ void TForm_VXMain::MoveAxisTo(const vx::TGlyphPlace &place)
 
 void TForm_VXMain::PlaceAxis(vx::GlyphPlacement where)
 {
+    // The glyph jumps away from the pointer (which is on the menu): no hover frame comes along.
+    ClearAxisHover();
     MoveAxisTo(vx::placeGlyph(where, ImageX->width(), ImageX->height(), ImageAxis->width(),
                               ImageAxis->height()));
 }

@@ -139,16 +139,18 @@ void TestPictureLayout::glyphSnapsToTheCentreUntilMovedAway()
 
 void TestPictureLayout::hoverFrameComesAndGoes_data()
 {
-    // How the pointer leaves the glyph: back onto the picture, or straight out of the picture
-    // (the glyph at an edge), where the picture never sees it.
-    QTest::addColumn<bool>("ontoPicture");
-    QTest::newRow("onto the picture") << true;
-    QTest::newRow("out of the picture") << false;
+    // How the pointer comes off the glyph: back onto the picture, straight out of the picture
+    // (the glyph at an edge), where the picture never sees it, or by the glyph being placed
+    // elsewhere from its menu.
+    QTest::addColumn<QString>("away");
+    QTest::newRow("onto the picture") << QStringLiteral("picture");
+    QTest::newRow("out of the picture") << QStringLiteral("leave");
+    QTest::newRow("placed from its menu") << QStringLiteral("placed");
 }
 
 void TestPictureLayout::hoverFrameComesAndGoes()
 {
-    QFETCH(bool, ontoPicture);
+    QFETCH(QString, away);
     TViewFixture f;
     vx::TXCloud *c = f.take(30, 4);
     TForm_VXMain &w = *f.form;
@@ -169,11 +171,13 @@ void TestPictureLayout::hoverFrameComesAndGoes()
     // Drawn again with the glyph while the pointer rests on it.
     w.ShowFrame();
     QCOMPARE(framePixels(), marked);
-    if (ontoPicture) {
+    if (away == QLatin1String("picture")) {
         mouse(w.ImageX, QEvent::MouseMove, QPoint(300, 200));
-    } else {
+    } else if (away == QLatin1String("leave")) {
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(w.ImageAxis, &leave);
+    } else {
+        w.AAxisCenter->trigger();
     }
     QCOMPARE(glyph->HoverMark(), 0);
     QCOMPARE(framePixels(), 0);
