@@ -259,7 +259,7 @@ TXCloud::TXCloud(int pointCount, int paramCount, int pointSize, TColor backColor
     Margin = 5;
     PointColor = pointColor;
     BackColor = backColor;
-    PointSize = pointSize < 0 ? 0 : pointSize;
+    PointSize = DrawnPointSize(pointSize);
     DataLoaded = false;
     AutoProjection = true;
     MemorizeFrames = true;

@@ -32,6 +32,14 @@ namespace vx {
 class TXCloud;
 
 constexpr int FrameCount = 360;
+// Largest point size drawn. The picture options offer 0..10; a settings store or a project file
+// may hold any number, and a radius of thousands made shapes of gigabytes and froze the program.
+constexpr int MaxPointSize = 100;
+// A point size as drawn: 0..MaxPointSize.
+constexpr int DrawnPointSize(int pointSize)
+{
+    return pointSize < 0 ? 0 : pointSize > MaxPointSize ? MaxPointSize : pointSize;
+}
 
 // Process-wide counter of group ids; the TXCloud constructor resets it to 0.
 extern std::int16_t NextGroupId;

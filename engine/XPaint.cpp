@@ -420,6 +420,7 @@ void TXCloud::SetPicOptions(TColor pointColor, TColor backColor, int pointSize)
 {
     if (!st_->ok)
         return;
+    pointSize = DrawnPointSize(pointSize);
     if (pointColor == PointColor && backColor == BackColor && pointSize == PointSize)
         return;
     if (pointColor != PointColor) {
@@ -431,7 +432,7 @@ void TXCloud::SetPicOptions(TColor pointColor, TColor backColor, int pointSize)
         st_->objectsChanged();
     }
     BackColor = backColor;
-    PointSize = pointSize < 0 ? 0 : pointSize;
+    PointSize = pointSize;
     ClearBmpReady();
     FillImage(Picture, BackColor);
     DrawFrame();

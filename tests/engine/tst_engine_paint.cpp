@@ -86,6 +86,8 @@ private slots:
     void hoverMarkIsDotted();
     void rotatingGlyphShowsAllAxes();
     void pictureOptions();
+    void pointSizeStaysInItsRange_data();
+    void pointSizeStaysInItsRange();
     void selectInRect_data();
     void selectInRect();
     void selectionRedrawRule();
@@ -388,6 +390,37 @@ void TestPaint::pictureOptions()
     QCOMPARE(im.axis.Pixel(0, 0), TColor(0x404040));
     QCOMPARE(im.axis.PenColor(), TColor(0x00FF00));
     QCOMPARE(c->PaintCount, paints + 1);
+}
+
+void TestPaint::pointSizeStaysInItsRange_data()
+{
+    // Sizes as a settings store or a project file may hold them; drawn within 0..100.
+    QTest::addColumn<int>("given");
+    QTest::addColumn<int>("drawn");
+    QTest::newRow("negative") << -3 << 0;
+    QTest::newRow("zero") << 0 << 0;
+    QTest::newRow("largest offered") << 10 << 10;
+    QTest::newRow("largest drawn") << 100 << 100;
+    QTest::newRow("one above") << 101 << 100;
+    QTest::newRow("huge") << 30000 << 100;
+}
+
+void TestPaint::pointSizeStaysInItsRange()
+{
+    QFETCH(int, given);
+    QFETCH(int, drawn);
+    Images im;
+    auto made = PlacedPoints(im, {QPoint(50, 50)}, given);
+    QCOMPARE(made->PointSize, drawn);
+    made->DrawFrame();
+    // A ring of the drawn radius around the point, nothing beyond it.
+    if (drawn > 0) {
+        QCOMPARE(im.picture.Pixel(50 + drawn, 50), White);
+        QCOMPARE(im.picture.Pixel(50 + drawn + 1, 50), Back);
+    }
+    auto set = PlacedPoints(im, {QPoint(50, 50)}, 2);
+    set->SetPicOptions(set->PointColor, set->BackColor, given);
+    QCOMPARE(set->PointSize, drawn);
 }
 
 namespace {
