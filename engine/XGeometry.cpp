@@ -14,6 +14,46 @@ inline float F(double x)
 {
     return static_cast<float>(x);
 }
+
+// A unit direction of the plane orthogonal to the normal n, orthogonal also to `against` when
+// given: the image of the first coordinate axis other than a and b that has one. Used when a
+// leading axis has no image in the plane (the normal lies on it); false when no axis has one.
+bool SpareDirection(const std::vector<float> &n, int a, int b, const std::vector<float> *against,
+                    std::vector<float> &out)
+{
+    const int count = static_cast<int>(n.size());
+    double nn = 0.0;
+    for (float x : n)
+        nn += double(x) * double(x);
+    if (nn == 0.0)
+        return false;
+    std::vector<double> p(n.size());
+    for (int c = 0; c < count; ++c) {
+        if (c == a || c == b)
+            continue;
+        const double k = double(n[c]) / nn;
+        for (int i = 0; i < count; ++i)
+            p[i] = (i == c ? 1.0 : 0.0) - k * double(n[i]);
+        if (against) {
+            double d = 0.0;
+            for (int i = 0; i < count; ++i)
+                d += p[i] * double((*against)[i]);
+            for (int i = 0; i < count; ++i)
+                p[i] -= d * double((*against)[i]);
+        }
+        double len = 0.0;
+        for (double x : p)
+            len += x * x;
+        len = std::sqrt(len);
+        // A remainder of rounding is no direction.
+        if (len < 1e-3)
+            continue;
+        for (int i = 0; i < count; ++i)
+            out[i] = F(p[i] / len);
+        return true;
+    }
+    return false;
+}
 } // namespace
 
 void TXCloud::GenerateNormal()
@@ -66,7 +106,10 @@ void TXCloud::ComputeBasis()
         const double s = std::sqrt(1.0 - na * na);
         for (int i = 0; i < n; ++i)
             BasisU[i] = F(double(OrtProj1[i]) / s);
-    } else {
+    } else if (!SpareDirection(nv, a, b, nullptr, BasisU)) {
+        // The first leading axis is the normal itself and has no image: the x direction is
+        // another axis's image. Taking the normal itself there made the rotation vector the
+        // normal, and the turn stood still while the frame normal grew (to sqrt 2 at 45).
         for (int i = 0; i < n; ++i)
             BasisU[i] = nv[i];
     }
@@ -83,6 +126,10 @@ void TXCloud::ComputeBasis()
     if (len != 0.0f)
         for (int i = 0; i < n; ++i)
             BasisV[i] = F(double(w[i]) / double(len));
+    else
+        // The second leading axis is the normal itself: the y direction is another axis's
+        // image, orthogonal to x (it kept whatever an earlier frame left, not even in the plane).
+        SpareDirection(nv, a, b, &BasisU, BasisV);
 }
 
 void TXCloud::ComputeRotationVector()

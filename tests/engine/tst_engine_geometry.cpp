@@ -342,18 +342,40 @@ void TestGeometry::normalOnTheFirstLeadingAxis()
     auto c = MakeCloud(im, 2, 4);
     c->SetOrt1(2);
     c->SetOrt2(0);
+    // The first leading axis has no image: x is the image of the first other axis (1), y the
+    // second leading axis.
     for (float sign : {1.0f, -1.0f}) {
         c->FrameNormal = {0.0f, 0.0f, sign, 0.0f};
         c->ComputeBasis();
-        QVERIFY(c->BasisU == c->FrameNormal);
+        QVERIFY((c->BasisU == std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
+        QVERIFY((c->BasisV == std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f}));
     }
-    // A normal on the second leading axis leaves nothing of it in the plane: the y direction
-    // has no length and keeps what it was.
+    // The second leading axis has no image: y is the image of the first other axis, orthogonal
+    // to x (not whatever it held before).
     c->BasisV = {0.25f, -0.5f, 0.75f, 1.0f};
     c->FrameNormal = {-1.0f, 0.0f, 0.0f, 0.0f};
     c->ComputeBasis();
     QVERIFY((c->BasisU == std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f}));
-    QVERIFY((c->BasisV == std::vector<float>{0.25f, -0.5f, 0.75f, 1.0f}));
+    QVERIFY((c->BasisV == std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
+
+    // A turn that starts on either leading axis (one bar of the normal dialog pushed to the
+    // top, the others in the middle) turns: every frame normal is a unit vector one degree on
+    // from the one before. The rotation vector comes from x with Gamma 0, from y with 90.
+    const std::pair<int, int> starts[] = {{2, 0}, {0, 90}};
+    for (const auto &[axis, gamma] : starts) {
+        for (int j = 0; j < 4; ++j)
+            c->SetNormal(j, j == axis ? 1.0f : 0.0f);
+        c->Gamma = gamma;
+        c->ComputeFrames();
+        const auto &Nn = c->FrameNormals;
+        for (int k = 0; k < FrameCount; ++k) {
+            const QByteArray at = "axis " + QByteArray::number(axis) + ", frame " +
+                                  QByteArray::number(k);
+            QVERIFY2(std::fabs(Dot(*c, Nn, k, Nn, k) - 1) < 1e-4, at);
+            if (k > 0)
+                QVERIFY2(std::fabs(Dot(*c, Nn, k, Nn, k - 1) - std::cos(M_PI / 180)) < 1e-4, at);
+        }
+    }
 }
 
 void TestGeometry::rotationAxisFollowsGamma()
