@@ -93,8 +93,12 @@ void TestEscStopWm::escStopsTheCheckOfTheSqlDialog()
         }
         return programWait_();
     };
+    // The program's input watch holds back clicks for a quarter second after a statement's
+    // last wait (the connect above): the user's click comes later.
+    QTest::qWait(400);
     QTest::mouseClick(dlg.BitBtn_OK, Qt::LeftButton);
-    QVERIFY(typed);
+    QVERIFY2(typed, qPrintable("the check did not wait: " + ui.messages.value(0).text +
+                               QString(" visible %1 result %2").arg(dlg.isVisible()).arg(dlg.result())));
     QVERIFY2(!gaveUp, "Esc did not stop the statement");
     QVERIFY(polls > 0);
     // Stopped: the dialog stays open (the Esc did not close it) with its text, nothing shown.
@@ -105,6 +109,7 @@ void TestEscStopWm::escStopsTheCheckOfTheSqlDialog()
     // The same connection checks the next text.
     TIBQuery::WaitHook = programWait_;
     dlg.RichEdit_SQL->setPlainText("select I from N");
+    QTest::qWait(400);
     QTest::mouseClick(dlg.BitBtn_OK, Qt::LeftButton);
     QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.value(0).text));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
