@@ -8,7 +8,8 @@
 //   BM_ImportColumns/C   a CSV sheet of 100 rows x C numeric columns beside a name column, all C
 //                        chosen: the cost of many columns (counter ns_per_cell: the time per cell).
 // Counter max_gap_ms: the longest stretch without a pass of the event loop, from OK to the
-// first frame, measured by a zero timer.
+// first frame, measured by a zero timer. Counter open_ms (not in the time): the dialog's making
+// and setup before the user sees it (its silent connect lists the source's fields).
 #include "BenchApp.h"
 #include "BenchSources.h"
 #include "support/TestUi.h"
@@ -102,6 +103,7 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
     double worstGap = 0;
     qint64 records = 0;
     double seconds = 0;
+    double opening = 0;
     int loads = 0;
     for (auto _ : state) {
         // Not timed: the source not connected, the window on its previous cloud.
@@ -113,16 +115,20 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
         int paintsBefore = 0;
         QElapsedTimer clock;
         TGapMeter gaps;
+        QElapsedTimer opened;
+        double openSeconds = 0;
         w->ui.dialogHandler = [&](QDialog *d) {
             auto *dlg = qobject_cast<TForm_VXDataSource *>(d);
             if (!dlg)
                 return int(QDialog::Rejected);
+            openSeconds = double(opened.nsecsElapsed()) / 1e9;
             paintsBefore = painted.paints;
             clock.start();
             gaps.start();
             dlg->AExitOK->trigger();
             return dlg->result();
         };
+        opened.start();
         const bool ok = f.RunDataSourceDialog();
         // The first frame is on screen when the window has painted its picture again.
         while (ok && painted.paints == paintsBefore && clock.elapsed() < 60000)
@@ -138,10 +144,12 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
         worstGap = std::max(worstGap, gaps.maxGapMs());
         records += f.cloud->PointCount;
         seconds += took;
+        opening += openSeconds;
         ++loads;
     }
     f.ImageX->removeEventFilter(&painted);
     state.counters["max_gap_ms"] = worstGap;
+    state.counters["open_ms"] = loads > 0 ? opening * 1e3 / loads : 0.0;
     state.SetItemsProcessed(records);
     return loads > 0 ? seconds / loads : 0.0;
 }
