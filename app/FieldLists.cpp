@@ -43,9 +43,12 @@ void TListWidgetCheckList::Clear()
 
 void TListWidgetCheckList::Add(const QString &text)
 {
-    auto *item = new QListWidgetItem(text, list_);
+    // Made whole before it joins the list: each change of an item in a list tells the list's
+    // model and views.
+    auto *item = new QListWidgetItem(text);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
+    list_->addItem(item);
 }
 
 int TListWidgetCheckList::Count() const
