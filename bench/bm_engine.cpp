@@ -230,6 +230,20 @@ static void BM_RankParam(benchmark::State &state)
 }
 BENCHMARK(BM_RankParam)->Apply(RankArgs)->Unit(benchmark::kMillisecond);
 
+// The geometry of a turn of a cloud of n parameters: the normal and the picture basis of all
+// 360 frames into the frame tables.
+static void BM_ComputeFrames(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    auto b = MakeBench(100, n, 0);
+    for (auto _ : state) {
+        b->cloud->ComputeFrames();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(n) * FrameCount);
+}
+BENCHMARK(BM_ComputeFrames)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 static void BM_SortBaseline(benchmark::State &state)
 {
     const int m = int(state.range(0));
