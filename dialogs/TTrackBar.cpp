@@ -1,41 +1,50 @@
 #include "dialogs/TTrackBar.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionSlider>
 
 namespace {
 
-// Gives the slider's thumb the length the track bar asks for.
+// Gives a track bar's thumb the length the bar asks for. One style serves every track bar: a
+// proxy style makes a whole style of its own, too much to make per bar when a dialog has
+// thousands of them.
 class TThumbStyle : public QProxyStyle
 {
 public:
-    explicit TThumbStyle(const TTrackBar *bar) : bar_(bar) {}
     int pixelMetric(PixelMetric metric, const QStyleOption *option,
                     const QWidget *widget) const override
     {
-        if (metric == PM_SliderLength && widget == bar_ && bar_->thumbLength() > 0)
-            return bar_->thumbLength();
+        if (metric == PM_SliderLength)
+            if (const auto *bar = qobject_cast<const TTrackBar *>(widget);
+                bar && bar->thumbLength() > 0)
+                return bar->thumbLength();
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
-
-private:
-    const TTrackBar *bar_;
 };
+
+// Made on first use; released with the application (a widget whose style is gone falls back on
+// the application's).
+QStyle *thumbStyle()
+{
+    static QPointer<TThumbStyle> style;
+    if (!style) {
+        style = new TThumbStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
 
 } // namespace
 
 TTrackBar::TTrackBar(Qt::Orientation orientation, QWidget *parent) : QSlider(orientation, parent)
 {
-    style_ = new TThumbStyle(this);
-    setStyle(style_);
+    setStyle(thumbStyle());
 }
 
-TTrackBar::~TTrackBar()
-{
-    setStyle(nullptr);
-    delete style_;
-}
+TTrackBar::~TTrackBar() = default;
 
 void TTrackBar::setSelection(int start, int end)
 {

@@ -4,8 +4,6 @@
 
 #include <QSlider>
 
-class QProxyStyle;
-
 class TTrackBar : public QSlider
 {
     Q_OBJECT
@@ -31,5 +29,4 @@ private:
     int selEnd_ = 0;
     int thumbLength_ = 0;
     bool covered_ = false;
-    QProxyStyle *style_ = nullptr;
 };
