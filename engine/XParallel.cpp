@@ -179,7 +179,7 @@ int PartsFor(std::size_t m)
     return std::max(1, EngineThreads());
 }
 
-void ParallelRun(int parts, const std::function<void(int)> &fn)
+void RunParts(int parts, const std::function<void(int)> &fn)
 {
     if (parts <= 0)
         return;

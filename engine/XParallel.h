@@ -24,6 +24,17 @@ int PartsFor(std::size_t m);
 
 // Runs fn(part) for part = 0 .. parts-1, the parts spread over the pool and the caller; returns
 // when every part has finished. fn must not throw.
-void ParallelRun(int parts, const std::function<void(int)> &fn);
+void RunParts(int parts, const std::function<void(int)> &fn);
+
+// RunParts for any callable; fn is referred to, not copied, so that running a job allocates
+// nothing (a frame is painted without allocating), and one part runs on the caller directly.
+template <class Fn> void ParallelRun(int parts, const Fn &fn)
+{
+    if (parts == 1) {
+        fn(0);
+        return;
+    }
+    RunParts(parts, std::function<void(int)>(std::cref(fn)));
+}
 
 } // namespace vx
