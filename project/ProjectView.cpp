@@ -4,6 +4,9 @@
 
 #include <QHash>
 
+#include <cmath>
+#include <vector>
+
 namespace vx::project {
 
 void TakeCloudView(TXCloud &cloud, TProject &p)
@@ -46,9 +49,26 @@ void ApplyCloudView(TXCloud &cloud, const TProject &p, QList<TMessage> *messages
     const QList<int> ranked = RankedItems(p.RankedText, n, messages, locale);
     for (int j = 0; j < ranked.size(); ++j)
         cloud.SetRanked(j, ranked[j] == 1 ? 1 : 0);
+    // The normal the file gives, over what the load left (a load that keeps the view makes no
+    // normal: its components are zero). A turn needs a unit vector: a hand-edited or short
+    // list is brought to length 1, and one without a direction (no NORMAL, all zero, not
+    // finite) is replaced by a new random normal, as a load with a new view makes.
     const QList<double> normal = NormalItems(p.NormalText, n, messages, locale);
-    for (int j = 0; j < normal.size(); ++j)
-        cloud.SetNormal(j, float(normal[j]));
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; ++j)
+        v[size_t(j)] = j < normal.size() ? normal[j] : double(cloud.Normal[size_t(j)]);
+    double sum = 0;
+    for (double x : v)
+        sum += x * x;
+    const double length = std::sqrt(sum);
+    if (std::isfinite(length) && length > 0) {
+        // A normal as the program writes it keeps its exact components.
+        const bool unit = std::abs(length - 1.0) < 1e-6;
+        for (int j = 0; j < n; ++j)
+            cloud.SetNormal(j, float(unit ? v[size_t(j)] : v[size_t(j)] / length));
+    } else {
+        cloud.GenerateNormal();
+    }
 
     for (const TProjectGroup &pg : p.Groups) {
         auto *group = new TXGroup; // takes the next group id

@@ -725,6 +725,61 @@ private slots:
         QCOMPARE(c->Groups.Get(0)->Name, QStringLiteral("G"));
         QCOMPARE(c->GetPoint(1).GroupId(), c->Groups.Get(0)->Id);
     }
+
+    // The file's normal on a cloud loaded with the view kept (its normal still zero): the turn
+    // starts from a unit vector in the file's direction; a list without a direction gives a
+    // new random normal; the program's own unit normal keeps its exact components.
+    void normalOfFile_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<float>>("expected"); // empty: any unit vector
+        QTest::newRow("as written") << QStringLiteral("0.5;-0.5;0.5;-0.5;")
+                                    << QList<float>{0.5f, -0.5f, 0.5f, -0.5f};
+        QTest::newRow("longer than 1") << QStringLiteral("0;0;2;0;")
+                                       << QList<float>{0.0f, 0.0f, 1.0f, 0.0f};
+        QTest::newRow("hand-edited") << QStringLiteral("0.5;0.3;-0.4;0.6;")
+                                     << QList<float>{0.5f / 0.9273618f, 0.3f / 0.9273618f,
+                                                     -0.4f / 0.9273618f, 0.6f / 0.9273618f};
+        QTest::newRow("short list") << QStringLiteral("3;4;") << QList<float>{0.6f, 0.8f, 0, 0};
+        QTest::newRow("all zero") << QStringLiteral("0;0;0;0;") << QList<float>{};
+        QTest::newRow("no NORMAL") << QString() << QList<float>{};
+    }
+    void normalOfFile()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<float>, expected);
+        vxtest::Images im;
+        auto c = vxtest::MakeCloud(im, 5, 4);
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 4; ++j)
+                c->SetValue(i, j, float((i + 1) * (j + 2) % 7));
+        TProject p;
+        p.NormalText = text;
+        QList<TMessage> messages;
+        ApplyCloudView(*c, p, &messages, QLocale::c());
+        QVERIFY(messages.isEmpty());
+        if (expected.isEmpty()) {
+            double sum = 0;
+            for (float x : c->Normal)
+                sum += double(x) * double(x);
+            QVERIFY2(qAbs(sum - 1.0) < 1e-5, qPrintable(QString::number(sum)));
+        } else {
+            for (int j = 0; j < 4; ++j)
+                QVERIFY2(qAbs(c->Normal[size_t(j)] - expected[j]) < 1e-6f,
+                         qPrintable(QStringLiteral("%1: %2").arg(j).arg(c->Normal[size_t(j)])));
+        }
+        if (QByteArray(QTest::currentDataTag()) == "as written")
+            for (int j = 0; j < 4; ++j)
+                QCOMPARE(c->Normal[size_t(j)], expected[j]);
+        // Every frame of the turn shows a unit normal.
+        for (int k = 0; k < vx::FrameCount; k += 15) {
+            c->SetFrame(k);
+            double sum = 0;
+            for (int j = 0; j < 4; ++j)
+                sum += double(c->GetNormalCos(j)) * double(c->GetNormalCos(j));
+            QVERIFY2(qAbs(sum - 1.0) < 1e-4, qPrintable(QStringLiteral("frame %1: %2").arg(k).arg(sum)));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProjectFile)
