@@ -196,9 +196,14 @@ int TForm_VXMain::LoadData(bool newView)
         } else {
             SetStatusText(0, Vxres::CreatingXCloud + QStringLiteral("..."));
             StatusBar1->repaint();
-            // The leading axes wanted when they fit, else the first two.
+            // The leading axes wanted when both are axes of the data (a second equal to the
+            // first becomes the first other axis, as a project's repair makes it), else the
+            // first two: a hand-edited project may name any numbers.
             const int n = cloud->ParamCount;
-            if (ort1Index < n && ort2Index < n) {
+            const bool fit = ort1Index >= 0 && ort1Index < n && ort2Index >= 0 && ort2Index < n;
+            if (fit && ort1Index == ort2Index)
+                ort2Index = ort1Index == 0 ? 1 : 0;
+            if (fit) {
                 cloud->SetOrt1(ort1Index);
                 cloud->SetOrt2(ort2Index);
             } else {

@@ -473,6 +473,41 @@ private slots:
         }
     }
 
+    // Leading axes a project file names that cannot both be used (negative, equal, or beyond the
+    // data): the load takes two distinct axes of the data and shows no engine error.
+    void leadingAxesOfProject_data()
+    {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<int>("ort1");
+        QTest::addColumn<int>("ort2");
+        QTest::newRow("as written") << QStringLiteral("ORT1=3\r\nORT2=1\r\n") << 3 << 1;
+        QTest::newRow("negative") << QStringLiteral("ORT1=-5\r\nORT2=1\r\n") << 0 << 1;
+        QTest::newRow("negative second") << QStringLiteral("ORT1=2\r\nORT2=-1\r\n") << 0 << 1;
+        QTest::newRow("equal, no DIMENSION") << QStringLiteral("ORT1=2\r\nORT2=2\r\n") << 2 << 0;
+        QTest::newRow("equal first axis") << QStringLiteral("ORT1=0\r\nORT2=0\r\n") << 0 << 1;
+        QTest::newRow("beyond the data") << QStringLiteral("ORT1=1\r\nORT2=9\r\n") << 0 << 1;
+    }
+    void leadingAxesOfProject()
+    {
+        QFETCH(QString, lines);
+        QFETCH(int, ort1);
+        QFETCH(int, ort2);
+        const QString file = path(QStringLiteral("оси.vx2"));
+        QVERIFY(vxtest::writeAll(
+            file, vx::project::ToCp1251("SRC_MODE=0\r\nPATH=" + book_ + "\r\nZOOM=1\r\n" + lines)));
+        TTestUi ui;
+        TImportWindow w;
+        ui.dialogHandler = acceptSource();
+        ui.fileNames = {file};
+        w.form.AOpenProj->trigger();
+        QVERIFY2(ui.messages.isEmpty(), ui.messages.isEmpty() ? "" : qPrintable(ui.messages[0].text));
+        QVERIFY(w.form.cloud);
+        QCOMPARE(w.form.cloud->Ort1, ort1);
+        QCOMPARE(w.form.cloud->Ort2, ort2);
+        QCOMPARE(vx::tagOf(w.form.ComboBox_Ort1), ort1);
+        QCOMPARE(vx::tagOf(w.form.ComboBox_Ort2), ort2);
+    }
+
     // New project while the picture turns: the rotation stops once the new data are in place;
     // a cancelled data-source dialog lets it go on.
     void newProjectStopsRotation()
