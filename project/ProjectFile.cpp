@@ -421,19 +421,21 @@ TReadResult ReadProject(const QString &fileName, const TReadContext &context)
 {
     QFile file(fileName);
     // A file that cannot be opened or read whole gives one message naming it and the reason.
-    const auto unreadable = [&] {
+    const auto unreadable = [&](const QString &reason) {
         TReadResult r;
         r.messages.append({Phase::Source, MsgKind::Error,
                            Vxres::CouldNotOpenProjFile + QStringLiteral(" \"") + fileName +
-                               QStringLiteral("\"\n\n") + file.errorString(),
+                               QStringLiteral("\"\n\n") + reason,
                            QString()});
         return r;
     };
     if (!file.open(QIODevice::ReadOnly))
-        return unreadable();
+        return unreadable(file.errorString());
+    if (file.size() > context.maxBytes)
+        return unreadable(Vxres::ProjFileTooLarge.arg(context.maxBytes >> 20));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return unreadable();
+        return unreadable(file.errorString());
     return ParseProject(bytes, fileName, context);
 }
 

@@ -109,6 +109,10 @@ struct TReadContext {
     TDataSourceSpec currentSource;  // connection values for a project that is no database
     QLocale locale = QLocale();     // its separator is read besides "." and ","
     QString keyFile = DefaultPasswordKeyFile(); // opens a protected IB_PASSWORD
+    // A larger file is refused unread: a project is text of kilobytes (its group lists grow
+    // with the objects, about ten bytes each), and a wrong file chosen by mistake (an image, a
+    // database) must not take the program's memory.
+    qint64 maxBytes = qint64(1) << 30;
 };
 
 struct TReadResult {

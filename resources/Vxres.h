@@ -197,6 +197,7 @@ VXRES(NoDataToSave, "Нет данных для сохранения");
 VXRES(NoConnectDB, "Нет связи с базой данных");
 VXRES(CouldNotSaveProjFile, "Не могу записать проект в файл");
 VXRES(CouldNotOpenProjFile, "Не могу открыть файл проекта");
+VXRES(ProjFileTooLarge, "Файл больше %1 МБ: это не файл проекта");
 VXRES(OpenProjError, "Ошибка при открытии проекта");
 VXRES(NoParam, "Отсутствует значение параметра");
 VXRES(ParamSrcType, "Тип источника");

@@ -93,6 +93,7 @@ class TestProjectFile : public QObject
         c.programDir = path(QStringLiteral("program"));
         c.locale = locale;
         c.keyFile = keyFile_;
+        c.maxBytes = qint64(1) << 20; // the rule of the limit, on small files
         c.currentSource.IB_User = QStringLiteral("CURRENT");
         c.currentSource.IB_Password = QStringLiteral("current-pw");
         c.currentSource.IB_Charset = QStringLiteral("UTF8");
@@ -618,14 +619,50 @@ private slots:
         QVERIFY(!WriteProject(path("none/p.vx2"), sampleProject(0, "/a.xls"), writeContext()).ok);
     }
 
+    // A file that cannot be a project: one message naming it and the reason, nothing read.
+    void unreadableFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size"); // -1: no such file; -2: a folder
+        QTest::addColumn<QString>("reason"); // empty: the system's own
+        const qint64 limit = readContext().maxBytes;
+        QTest::newRow("missing") << QStringLiteral("missing.vx2") << qint64(-1) << QString();
+        QTest::newRow("a folder") << QStringLiteral("folder.vx2") << qint64(-2) << QString();
+        QTest::newRow("over the limit") << QStringLiteral("huge.vx2") << limit + 1
+                                        << Vxres::ProjFileTooLarge.arg(limit >> 20);
+        QTest::newRow("at the limit") << QStringLiteral("limit.vx2") << limit
+                                      << Vxres::NoParam + " \"" + Vxres::ParamSrcType + "\"";
+    }
     void unreadableFile()
     {
-        const QString file = path(QStringLiteral("missing.vx2"));
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        QFETCH(QString, reason);
+        const QString file = path(name);
+        if (size == -2) {
+            QVERIFY(QDir().mkpath(file));
+        } else if (size >= 0) {
+            // Sparse: the size without the disk space.
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(size));
+        }
         const TReadResult r = ReadProject(file, readContext());
         QVERIFY(!r.ok);
         QCOMPARE(r.messages.size(), 1);
-        QVERIFY(r.messages[0].text.startsWith(Vxres::CouldNotOpenProjFile + " \"" + file + "\"\n\n"));
-        QCOMPARE(r.messages[0].kind, vx::MsgKind::Error);
+        const TMessage &m = r.messages[0];
+        if (reason.startsWith(Vxres::NoParam)) {
+            // Read, and found to be no project (a file of zeros has no SRC_MODE).
+            QCOMPARE(m.text, reason);
+            return;
+        }
+        QVERIFY2(m.text.startsWith(Vxres::CouldNotOpenProjFile + " \"" + file + "\"\n\n"),
+                 qPrintable(m.text));
+        const QString said = m.text.mid(Vxres::CouldNotOpenProjFile.size() + file.size() + 5);
+        QVERIFY2(!said.isEmpty(), "no reason given");
+        if (!reason.isEmpty())
+            QCOMPARE(said, reason);
+        QCOMPARE(m.kind, vx::MsgKind::Error);
     }
 
     void zoomControls_data()
