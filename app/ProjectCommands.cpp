@@ -76,31 +76,49 @@ bool TForm_VXMain::HasUnsavedChanges() const
 
 // ---------------------------------------------------------------------------- SaveProject
 
+TForm_VXMain::TCloudSource TForm_VXMain::CurrentSource() const
+{
+    TCloudSource s;
+    s.mode = DataSourceSpec.SourceMode;
+    if (s.mode == 0) {
+        s.path = xlsServer->FileName;
+    } else if (s.mode == 1 && dm1) {
+        s.path = dm1->IBDatabase1.DatabaseName();
+        s.sql = dm1->IBQ_Data.SQL();
+    }
+    // The connection's own values (empty when no connection was ever made).
+    if (dm1) {
+        s.user = dm1->IBDatabase1.Param(QStringLiteral("user_name"));
+        s.password = dm1->IBDatabase1.Param(QStringLiteral("password"));
+        s.charset = dm1->IBDatabase1.Param(QStringLiteral("lc_ctype"));
+        s.role = dm1->IBDatabase1.Param(QStringLiteral("sql_role_name"));
+    }
+    s.mainField = DataSourceSpec.MainFieldIndex;
+    for (int i = 0; i < analysisFields.Count(); ++i)
+        s.fields.append(*analysisFields.Get(i));
+    return s;
+}
+
 bool TForm_VXMain::SaveProject(bool askName)
 {
     if (!cloud) {
         vx::ErrorBox(Vxres::NoDataToSave);
         return false;
     }
+    // The source of the cloud shown (a cloud that no load made: the window's source now).
+    const TCloudSource source = cloudSource ? *cloudSource : CurrentSource();
     vx::project::TProject p;
-    p.SourceMode = DataSourceSpec.SourceMode;
-    if (p.SourceMode == 0) {
-        p.Path = xlsServer->FileName;
-    } else if (p.SourceMode == 1) {
-        if (!dm1 || !dm1->IBDatabase1.Connected()) {
-            vx::ErrorBox(Vxres::NoConnectDB);
-            return false;
-        }
-        p.Path = dm1->IBDatabase1.DatabaseName();
-        p.Sql = dm1->IBQ_Data.SQL();
+    p.SourceMode = source.mode;
+    if (p.SourceMode == 1 && (!dm1 || !dm1->IBDatabase1.Connected())) {
+        vx::ErrorBox(Vxres::NoConnectDB);
+        return false;
     }
-    // The connection's own values (empty when no connection was ever made).
-    if (dm1) {
-        p.User = dm1->IBDatabase1.Param(QStringLiteral("user_name"));
-        p.Password = dm1->IBDatabase1.Param(QStringLiteral("password"));
-        p.Charset = dm1->IBDatabase1.Param(QStringLiteral("lc_ctype"));
-        p.Role = dm1->IBDatabase1.Param(QStringLiteral("sql_role_name"));
-    }
+    p.Path = source.path;
+    p.Sql = source.sql;
+    p.User = source.user;
+    p.Password = source.password;
+    p.Charset = source.charset;
+    p.Role = source.role;
 
     QString fileName = askName ? QString() : projectFileName;
     if (fileName.isEmpty()) {
@@ -111,9 +129,8 @@ bool TForm_VXMain::SaveProject(bool askName)
         projectSaveDir = QFileInfo(fileName).absolutePath();
     }
 
-    for (int i = 0; i < analysisFields.Count(); ++i)
-        p.AnalysisFields.append(*analysisFields.Get(i));
-    p.MainField = DataSourceSpec.MainFieldIndex;
+    p.AnalysisFields = source.fields;
+    p.MainField = source.mainField;
     p.RotateStep = RotateStep;
     p.TimerInterval = Timer1->interval();
     p.PointSize = AppConfig.PointSize;

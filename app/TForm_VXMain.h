@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -627,6 +628,18 @@ public:
     // (dialogs/PicOptionsCommand.cpp) The picture options: background and point colours, size.
     void PicOptionsCreate();
     void APicOptionsExecute();
+    // Where the data of a cloud came from: a project records the source of the cloud shown,
+    // taken when it was loaded, not a source chosen afterwards whose load failed (the cloud is
+    // then still the previous one, while the window's source is already the new one).
+    struct TCloudSource {
+        int mode = 0;
+        QString path, sql, user, password, charset, role; // the connection's values
+        int mainField = 0;
+        QList<int> fields; // analysisFields
+    };
+    std::optional<TCloudSource> cloudSource; // set by every successful load
+    // The source as the window holds it now: the sheet source's file or the open connection.
+    TCloudSource CurrentSource() const;
     // The program's folder (SHORTPATH) and the key file of protected passwords.
     static QString ProgramDir();
     static QString PasswordKeyFile();

@@ -164,6 +164,7 @@ bool TForm_VXMain::ReadSource()
     if (!r.ok())
         return false;
     cloud = std::move(r.cloud);
+    cloudSource = CurrentSource();
     sourceValues = r.source;
     for (int j = 0; j < cloud->ParamCount; ++j)
         AddRankingItem(cloud->ParamNames[j], r.rankable[size_t(j)]);

@@ -508,6 +508,42 @@ private slots:
         QCOMPARE(vx::tagOf(w.form.ComboBox_Ort2), ort2);
     }
 
+    // A source change whose load fails leaves the previous cloud (and marks the project
+    // modified); saving then records the source of the cloud shown, not the one that did not
+    // load, so the project still opens its own data.
+    void saveAfterFailedSourceChange()
+    {
+        TTestUi ui;
+        TImportWindow w;
+        loadBook(w, ui);
+        const QString file = path(QStringLiteral("своя.vx2"));
+        ui.fileNames = {file};
+        QVERIFY(w.form.SaveProjectAs());
+        const QString empty = path(QStringLiteral("без записей.xls"));
+        QString error;
+        QVERIFY2(vxtest::writeWorkbook(empty, QJsonArray{QJsonArray{"Name", "X", "Y", "Z"}}, 0, 0,
+                                       &error),
+                 qPrintable(error));
+        ui.clear();
+        QVERIFY(vxtest::loadThroughDialog(w, ui, vxtest::sheetSpec(empty)));
+        QCOMPARE(ui.messages.size(), 1); // the load says the sheet has no records
+        QVERIFY(w.form.cloud);
+        QCOMPARE(w.form.cloud->ParamCount, 4);
+        QVERIFY(w.form.ASaveProj->isEnabled());
+        w.form.ASaveProj->trigger(); // a named project: no dialog
+        QCOMPARE(w.form.projectFileName, file);
+        const QString text = vx::project::FromCp1251(vxtest::readAll(file));
+        QVERIFY2(text.contains(QStringLiteral("\r\nPATH=") + book_ + "\r\n"), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\r\nSEL_FIELDS=0;1;2;3;\r\n")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("\r\nDIMENSION=4\r\n")));
+        // A load that succeeds is the project's source from then on.
+        QVERIFY(vxtest::loadThroughDialog(w, ui, vxtest::sheetSpec(book_, 0, "0;2;3;")));
+        QCOMPARE(w.form.cloud->ParamCount, 3);
+        w.form.ASaveProj->trigger();
+        QVERIFY(vx::project::FromCp1251(vxtest::readAll(file))
+                    .contains(QStringLiteral("\r\nSEL_FIELDS=0;2;3;\r\n")));
+    }
+
     // New project while the picture turns: the rotation stops once the new data are in place;
     // a cancelled data-source dialog lets it go on.
     void newProjectStopsRotation()
