@@ -135,7 +135,7 @@ struct TView {
     explicit TView(const project::TProject &p)
     {
         const TAppConfig d;
-        pointSize = p.PointSize.value_or(d.PointSize);
+        pointSize = config::ClampPointSize(p.PointSize.value_or(d.PointSize));
         back = p.ColorBg.value_or(d.Col_bg);
         point = p.ColorDef.value_or(d.Col_def);
         autoProjection = p.AutoProjection.value_or(d.AutoProjection != 0);
@@ -143,7 +143,7 @@ struct TView {
         bmpFrames = p.UseBMPFrames.value_or(d.UseBMPFrames != 0);
         squareFrames = p.UseSquareFrames.value_or(d.UseSquareFrames != 0);
         glyph = p.ShowAxis.value_or(d.ShowAxis != 0);
-        interval = std::clamp(p.TimerInterval.value_or(d.TimerInterval), 1, 100);
+        interval = config::ClampTimerInterval(p.TimerInterval.value_or(d.TimerInterval));
     }
 };
 

@@ -232,13 +232,13 @@ bool TForm_VXMain::OpenProjectFile(const QString &fileName)
     if (p.RotateStep)
         AppConfig.RotateStep = std::abs(*p.RotateStep);
     if (p.PointSize)
-        AppConfig.PointSize = *p.PointSize;
+        AppConfig.PointSize = vx::config::ClampPointSize(*p.PointSize);
     if (p.ColorBg)
         AppConfig.Col_bg = *p.ColorBg;
     if (p.ColorDef)
         AppConfig.Col_def = *p.ColorDef;
     if (p.TimerInterval)
-        Timer1->setInterval(*p.TimerInterval);
+        Timer1->setInterval(vx::config::ClampTimerInterval(*p.TimerInterval));
     const std::pair<const std::optional<bool> *, QAction *> checks[] = {
         {&p.AutoProjection, AAutoProjection}, {&p.MemorProjections, AMemorProjections},
         {&p.UseBMPFrames, AUseBMPFrames},     {&p.UseSquareFrames, AUseSquareFrames},

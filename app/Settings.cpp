@@ -35,6 +35,8 @@ void TForm_VXMain::LoadConfig()
         if (!r.ok)
             vx::ErrorBox(Vxres::ReadRegConfigError + QStringLiteral(":\n\n") + r.error);
     }
+    AppConfig.PointSize = vx::config::ClampPointSize(AppConfig.PointSize);
+    AppConfig.TimerInterval = vx::config::ClampTimerInterval(AppConfig.TimerInterval);
     // Whatever was read: the timer and the check marks follow the settings.
     Timer1->setInterval(AppConfig.TimerInterval);
     AAutoProjection->setChecked(AppConfig.AutoProjection != 0);

@@ -4,6 +4,8 @@
 
 #include "engine/XUtil.h"
 
+#include <algorithm>
+
 struct TAppConfig {
     int RotateStep = 5;                // degrees per tick (magnitude; the window keeps it signed)
     int TimerInterval = 10;            // ms between ticks
@@ -22,3 +24,24 @@ struct TAppConfig {
     int ShowAxis = 1;
     int ExportFramesCnt = 72;
 };
+
+namespace vx::config {
+
+// The ranges the controls give these values (the picture options, the interval control). A
+// value read from a file (the settings store, a project) is brought into them as a control
+// would bring it: a point radius of thousands of pixels takes minutes for one frame, and a
+// timer interval below 1 ms cannot run.
+constexpr int PointSizeMin = 0;
+constexpr int PointSizeMax = 10;
+constexpr int TimerIntervalMin = 1;
+constexpr int TimerIntervalMax = 100;
+inline int ClampPointSize(int v)
+{
+    return std::clamp(v, PointSizeMin, PointSizeMax);
+}
+inline int ClampTimerInterval(int v)
+{
+    return std::clamp(v, TimerIntervalMin, TimerIntervalMax);
+}
+
+} // namespace vx::config

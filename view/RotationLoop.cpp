@@ -25,8 +25,8 @@
 #include <QToolBar>
 
 namespace {
-constexpr int IntervalMin = 1;
-constexpr int IntervalMax = 100;
+constexpr int IntervalMin = vx::config::TimerIntervalMin;
+constexpr int IntervalMax = vx::config::TimerIntervalMax;
 constexpr int FramesPerTurn = 360;
 } // namespace
 

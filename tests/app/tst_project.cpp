@@ -544,6 +544,41 @@ private slots:
                     .contains(QStringLiteral("\r\nSEL_FIELDS=0;2;3;\r\n")));
     }
 
+    // A project's point size and timer interval outside what the controls can set (a
+    // hand-edited file) come in as the nearest the controls allow; a point radius of 100000
+    // froze the program in its first frame.
+    void viewValuesOutOfRange_data()
+    {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("inside") << QStringLiteral("POINT_SIZE=4\r\nTIMER_INTERVAL=25\r\n") << 4 << 25;
+        QTest::newRow("huge") << QStringLiteral("POINT_SIZE=100000\r\nTIMER_INTERVAL=100000\r\n")
+                              << 10 << 100;
+        QTest::newRow("negative") << QStringLiteral("POINT_SIZE=-3\r\nTIMER_INTERVAL=-5\r\n") << 0
+                                  << 1;
+    }
+    void viewValuesOutOfRange()
+    {
+        QFETCH(QString, lines);
+        QFETCH(int, pointSize);
+        QFETCH(int, interval);
+        const QString file = path(QStringLiteral("вид-вне.vx2"));
+        QVERIFY(vxtest::writeAll(
+            file, vx::project::ToCp1251("SRC_MODE=0\r\nPATH=" + book_ + "\r\nZOOM=1\r\n" + lines)));
+        TTestUi ui;
+        TImportWindow w;
+        ui.dialogHandler = acceptSource();
+        ui.fileNames = {file};
+        w.form.AOpenProj->trigger();
+        QVERIFY(ui.messages.isEmpty());
+        QVERIFY(w.form.cloud);
+        QCOMPARE(w.form.AppConfig.PointSize, pointSize);
+        QCOMPARE(w.form.cloud->PointSize, pointSize);
+        QCOMPARE(w.form.Timer1->interval(), interval);
+        QCOMPARE(w.form.SpinEdit_RotateInterval->value(), interval);
+    }
+
     // New project while the picture turns: the rotation stops once the new data are in place;
     // a cancelled data-source dialog lets it go on.
     void newProjectStopsRotation()

@@ -116,6 +116,33 @@ private slots:
         QCOMPARE(w.AUseSquareFrames->isVisible(), squareVisible);
     }
 
+    // Values outside what the controls can set (a hand-edited store) come in as the nearest
+    // the controls allow: a huge point radius would take minutes a frame, a timer interval
+    // below 1 ms cannot run.
+    void storedValuesOutOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<int>("interval");
+        QTest::newRow("inside") << QByteArray("PointSize=7\nTimerInterval=100") << 7 << 100;
+        QTest::newRow("huge") << QByteArray("PointSize=100000\nTimerInterval=100000") << 10 << 100;
+        QTest::newRow("negative") << QByteArray("PointSize=-3\nTimerInterval=-5") << 0 << 1;
+        QTest::newRow("interval 0") << QByteArray("TimerInterval=0") << 2 << 1;
+    }
+    void storedValuesOutOfRange()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(int, pointSize);
+        QFETCH(int, interval);
+        store("[Config]\n" + config + "\n");
+        vxtest::TTestUi ui;
+        TForm_VXMain w;
+        QVERIFY(ui.messages.isEmpty());
+        QCOMPARE(w.AppConfig.PointSize, pointSize);
+        QCOMPARE(w.Timer1->interval(), interval);
+        QCOMPARE(w.SpinEdit_RotateInterval->value(), interval);
+    }
+
     // A text where a number belongs: one read error; the values before it are kept, the later
     // ones are the defaults; the rest of creation goes on (the checks and the panels follow).
     void wrongTypeReported()
