@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -316,9 +317,12 @@ int RepairOrt2(int ort1, int ort2, int dimension)
 
 TZoomControls ZoomControlsOf(double zoom)
 {
-    const double scaled = zoom * 10.0;
+    // Levels beyond the largest the controls show (tens box 90, units slider 10) show as it;
+    // a huge ZOOM from a hand-edited file must not overflow the level.
+    const double scaled = std::clamp(zoom * 10.0, -1000.0, 1000.0);
     // Halves away from zero, as the view's rounding does.
-    const int n = int(scaled < 0 ? std::ceil(scaled - 0.5) : std::floor(scaled + 0.5));
+    const int n = std::min(
+        int(scaled < 0 ? std::ceil(scaled - 0.5) : std::floor(scaled + 0.5)), 100);
     TZoomControls c;
     c.tens = ((n - 1) / 10) * 10;
     c.units = n % 10;

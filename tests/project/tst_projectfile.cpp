@@ -677,6 +677,9 @@ private slots:
         QTest::newRow("0.35 rounds up") << 0.35 << 0 << 4;
         QTest::newRow("0.25 half away from zero") << 0.25 << 0 << 3;
         QTest::newRow("3.1") << 3.1 << 30 << 1;
+        QTest::newRow("10, the largest") << 10.0 << 90 << 10;
+        QTest::newRow("20 shows the largest") << 20.0 << 90 << 10;
+        QTest::newRow("1E300 shows the largest") << 1e300 << 90 << 10;
     }
     void zoomControls()
     {
