@@ -820,6 +820,30 @@ private slots:
             QVERIFY2(qAbs(sum - 1.0) < 1e-4, qPrintable(QStringLiteral("frame %1: %2").arg(k).arg(sum)));
         }
     }
+
+    // A normal the program made and wrote comes back with its exact components, also over many
+    // parameters, where its length is 1 only up to the rounding of single floats.
+    void programNormalKeptExactly()
+    {
+        vxtest::Images im;
+        const int n = 5000;
+        auto a = vxtest::MakeCloud(im, 3, n);
+        auto b = vxtest::MakeCloud(im, 3, n);
+        for (int seed = 1; seed <= 3; ++seed) {
+            vx::SeedRandom(std::uint32_t(seed));
+            a->GenerateNormal();
+            QString text;
+            for (int j = 0; j < n; ++j)
+                text += QString::number(double(a->Normal[size_t(j)]), 'g', 15) + QLatin1Char(';');
+            TProject p;
+            p.NormalText = text;
+            QList<TMessage> messages;
+            ApplyCloudView(*b, p, &messages, QLocale::c());
+            QVERIFY(messages.isEmpty());
+            for (int j = 0; j < n; ++j)
+                QCOMPARE(b->Normal[size_t(j)], a->Normal[size_t(j)]);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProjectFile)
