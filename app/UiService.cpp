@@ -6,6 +6,8 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -30,6 +32,28 @@ QString questionTitle(const QString &titleText)
     return Vxres::QuestionTitlePrefix + titleText;
 }
 } // namespace
+
+int BoxWidthForTitle(const QWidget &box, const QString &title)
+{
+    // The window manager writes the title in a bold font beside its buttons (about 120 pixels
+    // for the icon, minimise, maximise and close); a box only as wide as a short text cuts a
+    // long title ("VX - Пре...ждение").
+    QFont bold = box.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(title) + 120;
+}
+
+void FitBoxToTitle(QMessageBox &box)
+{
+    // A message box sizes itself from its text and buttons; a spacer across its grid makes it
+    // at least as wide as its title needs.
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(BoxWidthForTitle(box, box.windowTitle()), 0,
+                                  QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 TUiService &ui()
 {
@@ -106,6 +130,7 @@ void TQtUiService::message(MsgKind kind, const QString &text, const QString &tit
     }
     QWidget *owner = kind == MsgKind::Engine ? nullptr : QApplication::activeWindow();
     QMessageBox mb(icon, title, text, QMessageBox::Ok, owner);
+    FitBoxToTitle(mb);
     mb.exec();
 }
 
@@ -127,6 +152,7 @@ Answer TQtUiService::question(Buttons buttons, const QString &text, const QStrin
     const QMessageBox::Icon shown =
         icon == QuestionIcon::Warning ? QMessageBox::Warning : QMessageBox::Question;
     QMessageBox mb(shown, title, text, b, QApplication::activeWindow());
+    FitBoxToTitle(mb);
     switch (mb.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

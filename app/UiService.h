@@ -9,6 +9,7 @@
 #include <QString>
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 
 namespace vx {
@@ -64,6 +65,11 @@ Answer OkCancelBox(const QString &text, const QString &titleText);
 bool InstallQtTranslations();
 
 // The Qt implementation: QMessageBox, QFileDialog, QColorDialog, QDialog::exec.
+// The width a box needs for its title in the window manager's title bar, and a message box
+// made at least that wide.
+int BoxWidthForTitle(const QWidget &box, const QString &title);
+void FitBoxToTitle(QMessageBox &box);
+
 class TQtUiService : public TUiService
 {
 public:

@@ -20,6 +20,8 @@ private slots:
     void qtQuestionShowsTheIconAsked_data();
     void qtQuestionShowsTheIconAsked();
     void qtBoxesSpeakRussian();
+    void qtBoxesAreWideEnoughForTheirTitles_data();
+    void qtBoxesAreWideEnoughForTheirTitles();
 };
 
 void TestUiService::boxesTakeDefaultTitles_data()
@@ -123,6 +125,49 @@ void TestUiService::qtBoxesSpeakRussian()
     QCOMPARE(mb.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
     QCOMPARE(mb.button(QMessageBox::Cancel)->text().remove(QLatin1Char('&')),
              QStringLiteral("Отмена"));
+}
+
+void TestUiService::qtBoxesAreWideEnoughForTheirTitles_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("warning") << false << Vxres::WarningMessageTitle
+                             << QStringLiteral("Неверный формат файла");
+    QTest::newRow("spreadsheet error") << false << QStringLiteral("VX - Ошибка при работе с Excel-сервером")
+                                       << QStringLiteral("Ошибка при открытии книги");
+    QTest::newRow("question") << true << QStringLiteral("VX - Требуется подтверждение")
+                              << QStringLiteral("Удалить?");
+}
+
+// The boxes of the Qt service are at least as wide as their titles need in the title bar, so
+// that a window manager does not cut a long title over a short text.
+void TestUiService::qtBoxesAreWideEnoughForTheirTitles()
+{
+    QFETCH(bool, question);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    vx::TQtUiService qt;
+    int width = -1;
+    int need = 0;
+    QTimer::singleShot(0, [&] {
+        auto *mb = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!mb)
+            return;
+        width = mb->width();
+        need = vx::BoxWidthForTitle(*mb, mb->windowTitle());
+        mb->done(0);
+    });
+    QTimer::singleShot(3000, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    if (question)
+        qt.question(vx::Buttons::YesNo, text, title);
+    else
+        qt.message(vx::MsgKind::Warning, text, title);
+    QVERIFY2(width >= need, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(need)));
+    QVERIFY(need > 120);
 }
 
 QTEST_MAIN(TestUiService)
