@@ -419,6 +419,14 @@ void TForm_VXDataSource::FocusControl(QWidget *w)
         w->setFocus(Qt::OtherFocusReason);
 }
 
+void TForm_VXDataSource::RefuseFileName(void (*box)(const QString &, const QString &),
+                                        const QString &text)
+{
+    if (!Silent)
+        box(text, QString());
+    FocusControl(Edit_FileName);
+}
+
 // ---------------------------------------------------------------------------- setup
 
 QString TForm_VXDataSource::SampleWorkbook()
@@ -589,26 +597,20 @@ void TForm_VXDataSource::AConnectExecute()
     const int type = SourceIndex();
     const QString name = Edit_FileName->text().trimmed();
     if (name.isEmpty()) {
-        if (!Silent)
-            vx::WarningBox(Vxres::NoFileDataSrc);
-        FocusControl(Edit_FileName);
+        RefuseFileName(vx::WarningBox, Vxres::NoFileDataSrc);
         return;
     }
     // A database may also be a name on a server ("host:/path"), which is no local file.
     const bool exists =
         type == SourceInterBase ? Tdm1::DatabaseExists(name) : QFileInfo(name).isFile();
     if (!exists) {
-        if (!Silent)
-            vx::ErrorBox(Vxres::NotFoundFileDataSrc);
-        FocusControl(Edit_FileName);
+        RefuseFileName(vx::ErrorBox, Vxres::NotFoundFileDataSrc);
         return;
     }
     // The extension: a workbook (.xls, .xlsx, .ods, .csv, .tsv, .txt) or a database.
     if (type == SourceExcel) {
         if (!vx::sheets::isWorkbookFileName(name)) {
-            if (!Silent)
-                vx::WarningBox(Vxres::NeedXlsFile);
-            FocusControl(Edit_FileName);
+            RefuseFileName(vx::WarningBox, Vxres::NeedXlsFile);
             return;
         }
         const bool reopen = NeedsSheetReopen();
@@ -623,9 +625,7 @@ void TForm_VXDataSource::AConnectExecute()
     }
     if (type == SourceInterBase) {
         if (vx::sheets::isWorkbookFileName(name)) {
-            if (!Silent)
-                vx::WarningBox(Vxres::InvalidFileExt);
-            FocusControl(Edit_FileName);
+            RefuseFileName(vx::WarningBox, Vxres::InvalidFileExt);
             return;
         }
         const QString user = Edit_User->text();
@@ -704,21 +704,15 @@ void TForm_VXDataSource::ASetSqlExecute()
         return;
     const QString name = Edit_FileName->text().trimmed();
     if (name.isEmpty()) {
-        if (!Silent)
-            vx::WarningBox(Vxres::NoFileDataSrc);
-        FocusControl(Edit_FileName);
+        RefuseFileName(vx::WarningBox, Vxres::NoFileDataSrc);
         return;
     }
     if (vx::sheets::isWorkbookFileName(name)) {
-        if (!Silent)
-            vx::WarningBox(Vxres::InvalidFileExt);
-        FocusControl(Edit_FileName);
+        RefuseFileName(vx::WarningBox, Vxres::InvalidFileExt);
         return;
     }
     if (!Tdm1::DatabaseExists(name)) {
-        if (!Silent)
-            vx::ErrorBox(Vxres::NotFoundFileDataSrc);
-        FocusControl(Edit_FileName);
+        RefuseFileName(vx::ErrorBox, Vxres::NotFoundFileDataSrc);
         return;
     }
     if (!dm->Connect(name, Edit_User->text(), ReconnectNeeded, Edit_Role->text().trimmed(),

@@ -176,6 +176,8 @@ private:
     void ConnectChangeHandlers();
     void InputChanged();
     void FocusControl(QWidget *w);
+    // Refuses the file name typed: the box (not when silent) and the focus on the name.
+    void RefuseFileName(void (*box)(const QString &, const QString &), const QString &text);
     // The alignment of the connection inputs on the group's right edge.
     void AlignInputs();
     // Lists the fields of the open sheet / data query into fieldKinds and the two lists.
