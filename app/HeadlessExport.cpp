@@ -472,6 +472,10 @@ int Main(int argc, char **argv)
         return BadArguments;
     }
     try {
+        // The workbook of the project is read in the worker program beside the program, as
+        // the windows read it (the default limits are the program's).
+        TXLSServer::setReader(QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/" VX_READER_NAME));
         return RunExport(*parsed);
     } catch (const std::exception &e) {
         PrintMessage(MsgKind::Error, QString::fromLocal8Bit(e.what()), QString());
