@@ -52,7 +52,7 @@ TRunResult runWorker(const QString &program, const QStringList &arguments, const
                      const TKeepWaiting &keepWaiting, int inputFd, const TOutputSeen &outputSeen)
 {
     TRunResult result;
-    // Everything the child needs is prepared before fork: after it, only async-signal-safe calls.
+    // Everything the child needs is prepared before the fork: after it, only system calls.
     const QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> args;
     args.push_back(path);
@@ -96,7 +96,10 @@ TRunResult runWorker(const QString &program, const QStringList &arguments, const
     }
     // A larger pipe: fewer switches between the worker writing and this process reading.
     fcntl(out[1], F_SETPIPE_SZ, 1 << 20);
-    const pid_t pid = fork();
+    // vfork: the program's page tables are not copied (a large cloud in memory made each start
+    // slow, and every page it wrote afterwards a fault) and the child runs only system calls
+    // until it execs.
+    const pid_t pid = vfork();
     if (pid < 0) {
         ::close(out[0]);
         ::close(out[1]);
