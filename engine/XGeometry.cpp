@@ -106,10 +106,17 @@ void TXCloud::ComputeBasis()
         const double s = std::sqrt(1.0 - na * na);
         for (int i = 0; i < n; ++i)
             BasisU[i] = F(double(OrtProj1[i]) / s);
-    } else if (!SpareDirection(nv, a, b, nullptr, BasisU)) {
+    } else if (SpareDirection(nv, a, b, nullptr, BasisU)) {
         // The first leading axis is the normal itself and has no image: the x direction is
         // another axis's image. Taking the normal itself there made the rotation vector the
         // normal, and the turn stood still while the frame normal grew (to sqrt 2 at 45).
+        // Its sign is the one the neighbouring frames of a turn started here take (the image of
+        // the first leading axis points away from where the normal turns), so that frame 0 is
+        // not the mirror image of frames 1 and 359.
+        if (na > 0)
+            for (int i = 0; i < n; ++i)
+                BasisU[i] = -BasisU[i];
+    } else {
         for (int i = 0; i < n; ++i)
             BasisU[i] = nv[i];
     }

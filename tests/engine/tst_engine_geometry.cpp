@@ -347,7 +347,7 @@ void TestGeometry::normalOnTheFirstLeadingAxis()
     for (float sign : {1.0f, -1.0f}) {
         c->FrameNormal = {0.0f, 0.0f, sign, 0.0f};
         c->ComputeBasis();
-        QVERIFY((c->BasisU == std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
+        QVERIFY((c->BasisU == std::vector<float>{0.0f, -sign, 0.0f, 0.0f}));
         QVERIFY((c->BasisV == std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f}));
     }
     // The second leading axis has no image: y is the image of the first other axis, orthogonal
@@ -361,10 +361,10 @@ void TestGeometry::normalOnTheFirstLeadingAxis()
     // A turn that starts on either leading axis (one bar of the normal dialog pushed to the
     // top, the others in the middle) turns: every frame normal is a unit vector one degree on
     // from the one before. The rotation vector comes from x with Gamma 0, from y with 90.
-    const std::pair<int, int> starts[] = {{2, 0}, {0, 90}};
-    for (const auto &[axis, gamma] : starts) {
+    const std::tuple<int, float, int> starts[] = {{2, 1.0f, 0}, {2, -1.0f, 0}, {0, 1.0f, 90}};
+    for (const auto &[axis, sign, gamma] : starts) {
         for (int j = 0; j < 4; ++j)
-            c->SetNormal(j, j == axis ? 1.0f : 0.0f);
+            c->SetNormal(j, j == axis ? sign : 0.0f);
         c->Gamma = gamma;
         c->ComputeFrames();
         const auto &Nn = c->FrameNormals;
@@ -374,6 +374,12 @@ void TestGeometry::normalOnTheFirstLeadingAxis()
             QVERIFY2(std::fabs(Dot(*c, Nn, k, Nn, k) - 1) < 1e-4, at);
             if (k > 0)
                 QVERIFY2(std::fabs(Dot(*c, Nn, k, Nn, k - 1) - std::cos(M_PI / 180)) < 1e-4, at);
+        }
+        // Started on the first leading axis with Gamma 0, frame 0 shows the picture the way
+        // its neighbours 1 and 359 do, not mirrored.
+        if (gamma == 0) {
+            QVERIFY(Dot(*c, c->FrameU, 0, c->FrameU, 1) > 0.99);
+            QVERIFY(Dot(*c, c->FrameU, 0, c->FrameU, FrameCount - 1) > 0.99);
         }
     }
 }
