@@ -4,29 +4,47 @@
 #include "data/xls/TXLSServer.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QAbstractEventDispatcher>
 #include <QKeyEvent>
 
 namespace {
 
-// Watches input while a workbook is read: every key and mouse press is held back, Esc stops the
-// read. A read is going on while the reader's wait asked within the last quarter second.
+// Watches input while a step waits (a workbook read, a connect, a statement): the reader's or
+// statement's wait calls keepWaiting() again and again until it ends, and the windows are
+// repainted there. Keys and clicks delivered in those turns are held back; Esc stops the wait it
+// was pressed in. Outside the turns input reaches the windows as usual, so a click right after a
+// step ended is not lost. The wait cursor shows from a wait's first turn until the program is idle
+// again (the event loop is about to block), also when the wait was stopped or failed.
 class TReadingInput : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit TReadingInput(QObject *parent) : QObject(parent)
+    {
+        if (auto *dispatcher = QAbstractEventDispatcher::instance())
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                    [this] { stepEnded(); });
+    }
 
-    bool reading() const { return lastPoll_.isValid() && lastPoll_.elapsed() < 250; }
+    // True while the windows' events are handled inside a wait's turn.
+    bool reading() const { return turnDepth_ > 0; }
+    // True from a wait's first turn until the program is idle again.
+    bool waiting() const { return cursorSet_; }
 
-    // One turn of the reader's wait: handles the pending events; false when Esc was pressed.
+    // One turn of a wait: handles the pending events; false when Esc was pressed in it. Every
+    // wait stops polling at its first false, so the Esc is spent there and the next wait runs.
     bool keepWaiting()
     {
-        if (!reading())
-            stop_ = false; // a new read
-        lastPoll_.restart();
+        if (!cursorSet_) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            cursorSet_ = true;
+        }
+        ++turnDepth_;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        lastPoll_.restart();
-        return !stop_;
+        --turnDepth_;
+        if (turnDepth_ > 0 || !stop_)
+            return !stop_;
+        stop_ = false;
+        return false;
     }
 
 protected:
@@ -53,7 +71,18 @@ protected:
     }
 
 private:
-    QElapsedTimer lastPoll_;
+    // The event loop is about to wait for events: no wait is running any more.
+    void stepEnded()
+    {
+        if (turnDepth_ > 0 || !cursorSet_)
+            return;
+        cursorSet_ = false;
+        stop_ = false;
+        QApplication::restoreOverrideCursor();
+    }
+
+    int turnDepth_ = 0;
+    bool cursorSet_ = false;
     bool stop_ = false;
 };
 

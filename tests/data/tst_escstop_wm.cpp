@@ -93,23 +93,20 @@ void TestEscStopWm::escStopsTheCheckOfTheSqlDialog()
         }
         return programWait_();
     };
-    // The program's input watch holds back clicks for a quarter second after a statement's
-    // last wait (the connect above): the user's click comes later.
-    QTest::qWait(400);
+    // The click comes right after the connect's wait: it reaches the button.
     QTest::mouseClick(dlg.BitBtn_OK, Qt::LeftButton);
     QVERIFY2(typed, qPrintable("the check did not wait: " + ui.messages.value(0).text +
                                QString(" visible %1 result %2").arg(dlg.isVisible()).arg(dlg.result())));
     QVERIFY2(!gaveUp, "Esc did not stop the statement");
     QVERIFY(polls > 0);
     // Stopped: the dialog stays open (the Esc did not close it) with its text, nothing shown.
-    QTest::qWait(500);
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.RichEdit_SQL->toPlainText(), slow);
     QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.value(0).text));
-    // The same connection checks the next text.
+    // The same connection checks the next text at once: the Esc was spent on the stopped
+    // statement, the next one runs.
     TIBQuery::WaitHook = programWait_;
     dlg.RichEdit_SQL->setPlainText("select I from N");
-    QTest::qWait(400);
     QTest::mouseClick(dlg.BitBtn_OK, Qt::LeftButton);
     QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.messages.value(0).text));
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
