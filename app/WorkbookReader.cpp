@@ -27,8 +27,6 @@ public:
 
     // True while the windows' events are handled inside a wait's turn.
     bool reading() const { return turnDepth_ > 0; }
-    // True from a wait's first turn until the program is idle again.
-    bool waiting() const { return cursorSet_; }
 
     // One turn of a wait: handles the pending events; false when Esc was pressed in it. Every
     // wait stops polling at its first false, so the Esc is spent there and the next wait runs.
