@@ -6,5 +6,6 @@
 // and the data module's statements to run while the windows wait. While a workbook is read or a
 // statement runs, the windows are repainted but take no input, and Esc ends the read or cancels
 // the statement on the server at once (the caller then keeps what it had: the previous cloud
-// stays, the dialog stays open).
+// stays, the dialog stays open). The wait cursor shows from the start of such a wait until the
+// program is idle again.
 void installWorkbookReader();
