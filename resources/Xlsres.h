@@ -24,5 +24,10 @@ VXRES(ReaderDamaged, "Файл повреждён или не является �
 VXRES(ReaderTooLarge, "Книга слишком велика: для её чтения не хватило отведённой памяти");
 VXRES(ReaderTooLong, "Чтение книги длилось слишком долго");
 VXRES(ReaderNotStarted, "Не удалось запустить программу чтения книг");
+// Why a workbook could not be opened in the program or in the worker.
+VXRES(BookNotReadable, "Файл не найден или не может быть прочитан");
+VXRES(BookTooLarge, "Файл слишком велик для чтения книги");
+VXRES(BookProtected, "Книга защищена паролем");
+VXRES(BookTooComplex, "Книга слишком сложна для чтения");
 
 } // namespace Xlsres

@@ -315,8 +315,10 @@ TReadResult TWorkerSheetReader::Read(const QString &path, const TSheetRequest &r
     // The file is opened here, read-only; the worker gets the open descriptor and nothing else.
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxInputBytes()) {
-        result.messages.append(
-            {MsgKind::Stop, Xlsres::ExcelBookOpenError, Xlsres::XLSServerErrorTitle});
+        const QString reason =
+            file.isOpen() ? QString(Xlsres::BookTooLarge) : QString(Xlsres::BookNotReadable);
+        result.messages.append({MsgKind::Stop, TXLSServer::bookOpenFailure(name, reason),
+                                Xlsres::XLSServerErrorTitle});
         return result;
     }
     TFrameReader frames(&feedback);

@@ -292,8 +292,27 @@ QString TXLSServer::readerFailure(const QString &fileName, const worker::TRunRes
         reason = Xlsres::ReaderDamaged;
         break;
     }
+    return bookOpenFailure(fileName, reason);
+}
+
+QString TXLSServer::bookOpenFailure(const QString &fileName, const QString &reason)
+{
     return Xlsres::ExcelBookOpenError + QStringLiteral(":\n\"") + fileName +
            QStringLiteral("\"\n\n") + reason;
+}
+
+bool TXLSServer::openBookFile(QFile &file, QString &reason)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = Xlsres::BookNotReadable;
+        return false;
+    }
+    if (file.size() > qint64(xls::kMaxWorkbookBytes)) {
+        file.close();
+        reason = Xlsres::BookTooLarge;
+        return false;
+    }
+    return true;
 }
 
 TXLSServer::TFileIdentity TXLSServer::identityOf(int fd)
@@ -360,12 +379,19 @@ bool TXLSServer::QuitApp()
     return true;
 }
 
-bool TXLSServer::openWorkbookImage(QByteArray bytes)
+bool TXLSServer::openWorkbookImage(QByteArray bytes, QString &reason)
 {
     if (bytes.size() > qsizetype(xls::kMaxWorkbookBytes))
         bytes.clear(); // the check refuses it
     const xls::GuardResult check = xls::prepareWorkbook(
         reinterpret_cast<unsigned char *>(bytes.data()), size_t(bytes.size()), &Formulas, &Dates);
+    reason = Xlsres::ReaderDamaged;
+    if (check.verdict == xls::GuardVerdict::Protected)
+        reason = Xlsres::BookProtected;
+    else if (check.verdict == xls::GuardVerdict::TooComplex)
+        reason = Xlsres::BookTooComplex;
+    else if (check.verdict == xls::GuardVerdict::TooLarge)
+        reason = Xlsres::BookTooLarge;
     if (check.ok()) {
         const void *handle = nullptr;
         const int rc = openImage(bytes, &handle);
@@ -375,8 +401,11 @@ bool TXLSServer::openWorkbookImage(QByteArray bytes)
             password == FREEXL_BIFF_PLAIN) {
             Workbook = handle;
             Workbooks << FileName;
+            reason.clear();
             return true;
         }
+        if (rc == FREEXL_OK && password != FREEXL_BIFF_PLAIN)
+            reason = Xlsres::BookProtected;
         if (handle)
             freexl_close(handle);
     }
@@ -390,8 +419,9 @@ bool TXLSServer::openInWorker()
     const TReaderSetup &setup = readerSetup();
     // The file is opened here, read-only; the worker gets the open descriptor and nothing else.
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > qint64(xls::kMaxWorkbookBytes)) {
-        stop(Xlsres::ExcelBookOpenError);
+    QString reason;
+    if (!openBookFile(file, reason)) {
+        stop(bookOpenFailure(FileName, reason));
         return false;
     }
     const TFileIdentity identity = identityOf(file.handle());
@@ -452,6 +482,7 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
     if (!App)
         return false;
     bool ok = false;
+    QString reason;
     try {
         Workbooks.clear();
         FileName = fileName.trimmed();
@@ -459,6 +490,7 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
             return openInWorker(); // every format, read there
         QByteArray bytes;
         bool read = false;
+        reason = Xlsres::ReaderDamaged;
         TFileIdentity identity; // unknown for bytes handed over
         if (HasPendingImage) {
             HasPendingImage = false;
@@ -467,7 +499,7 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
             read = true;
         } else {
             QFile file(FileName);
-            if (file.open(QIODevice::ReadOnly) && file.size() <= qint64(xls::kMaxWorkbookBytes)) {
+            if (openBookFile(file, reason)) {
                 identity = identityOf(file.handle());
                 bytes = file.readAll();
                 read = true;
@@ -486,14 +518,15 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
             return true;
         }
         if (read)
-            ok = openWorkbookImage(std::move(bytes));
+            ok = openWorkbookImage(std::move(bytes), reason);
         if (ok)
             OpenedFile = identity;
     } catch (...) {
         ok = false;
+        reason = Xlsres::ReaderDamaged;
     }
     if (!ok)
-        stop(Xlsres::ExcelBookOpenError);
+        stop(bookOpenFailure(FileName, reason));
     return ok;
 }
 

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class QFile;
+
 namespace vx {
 
 namespace sheets {
@@ -119,6 +121,8 @@ public:
     // The message of a worker run that gave no result: "Ошибка при открытии книги" with the
     // file and the reason; empty when the worker finished (Done) or the caller stopped it.
     static QString readerFailure(const QString &fileName, const worker::TRunResult &run);
+    // "Ошибка при открытии книги" naming the file and why it could not be opened.
+    static QString bookOpenFailure(const QString &fileName, const QString &reason);
 
     // Like OpenFile, on the bytes of a workbook already read (the worker program's way in).
     bool OpenImage(const QString &fileName, QByteArray image, int sheetNumber);
@@ -132,7 +136,10 @@ private:
     bool OpenSheet(int sheetNumber);
 
     bool usedRange(); // false (with ExcelGetUsedRangeError) when no sheet is open
-    bool openWorkbookImage(QByteArray bytes); // FreeXL on a checked image; false silently
+    // FreeXL on a checked image; false with the reason (for the user) when it cannot be opened.
+    bool openWorkbookImage(QByteArray bytes, QString &reason);
+    // Opens the file read-only within the size limit; false with the reason.
+    static bool openBookFile(QFile &file, QString &reason);
     bool openInWorker();                      // the reader program; false with its message
     bool openSnapshotSheet(int sheetNumber);
     void stop(const QString &text) const;

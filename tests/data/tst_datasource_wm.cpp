@@ -8,6 +8,7 @@
 #include "data/TForm_VXDataSource.h"
 #include "data/db/Tdm1.h"
 #include "data/xls/TXLSServer.h"
+#include "support/BookFailure.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -106,7 +107,8 @@ void TestDataSourceWm::closingABoxIsNoEntryOfTheFields()
                                  30000);
         QTRY_VERIFY_WITH_TIMEOUT(dlg.isActiveWindow(), 30000);
         QTest::qWait(3000);
-        QCOMPARE(ui.shown, QStringList{Xlsres::ExcelBookOpenError});
+        QCOMPARE(ui.shown, QStringList{vxtest::bookFailure(
+                               notes, vxtest::bookRefusal(vx::xls::GuardVerdict::NotCompoundFile))});
         dlg.reject();
     }
     vx::setUi(previous);

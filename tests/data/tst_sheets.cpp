@@ -11,6 +11,7 @@
 #include "data/xls/XlsGuard.h"
 #include "resources/Sheetres.h"
 #include "resources/Xlsres.h"
+#include "support/BookFailure.h"
 #include "support/TestUi.h"
 
 #include <QLocale>
@@ -583,7 +584,7 @@ void TestSheets::legacyWorksheetsRefused()
     TXLSServer xls;
     QVERIFY(!xls.OpenFile(fx(file), 1));
     QCOMPARE(ui.messages.size(), 1);
-    QCOMPARE(ui.messages[0].text, Xlsres::ExcelBookOpenError);
+    QCOMPARE(ui.messages[0].text, vxtest::bookFailure(fx(file), vxtest::bookRefusal(verdict)));
     QVERIFY(xls.OpenFile(fx("biff3.xls"), 1)); // the next workbook opens
 }
 

@@ -3,6 +3,7 @@
 #include "data/xls/TXLSServer.h"
 #include "data/xls/XlsGuard.h"
 #include "resources/Xlsres.h"
+#include "support/BookFailure.h"
 #include "support/TestUi.h"
 
 #include <QLocale>
@@ -15,6 +16,7 @@ using vx::TXLSValue;
 using vx::xls::GuardVerdict;
 
 Q_DECLARE_METATYPE(GuardVerdict)
+
 
 class TestXlsServer : public QObject
 {
@@ -581,7 +583,7 @@ void TestXlsServer::malformedFiles()
     vxtest::TTestUi ui;
     TXLSServer xls;
     QVERIFY(!xls.OpenFile(name, 1));
-    expectOnlyMessage(ui, vx::MsgKind::Stop, QStringLiteral("Ошибка при открытии книги"), xls);
+    expectOnlyMessage(ui, vx::MsgKind::Stop, vxtest::bookFailure(name, vxtest::bookRefusal(verdict)), xls);
     QVERIFY(!xls.IsAppOpen());
     QCOMPARE(xls.FileName, name);
 
@@ -598,7 +600,9 @@ void TestXlsServer::missingAndOversizedFiles()
     TXLSServer xls;
     const QString missing = dir_.filePath("missing.xls");
     QVERIFY(!xls.OpenFile(missing, 1));
-    expectOnlyMessage(ui, vx::MsgKind::Stop, Xlsres::ExcelBookOpenError, xls);
+    expectOnlyMessage(ui, vx::MsgKind::Stop,
+                      vxtest::bookFailure(missing, QStringLiteral("Файл не найден или не может быть прочитан")),
+                      xls);
     QCOMPARE(xls.FileName, missing);
 
     // Larger than the limit: refused before it is read (a sparse file with the signature).
@@ -611,7 +615,8 @@ void TestXlsServer::missingAndOversizedFiles()
     }
     ui.clear();
     QVERIFY(!xls.OpenFile(big, 1));
-    expectOnlyMessage(ui, vx::MsgKind::Stop, Xlsres::ExcelBookOpenError, xls);
+    expectOnlyMessage(ui, vx::MsgKind::Stop,
+                      vxtest::bookFailure(big, QStringLiteral("Файл слишком велик для чтения книги")), xls);
     QFile::remove(big);
 }
 

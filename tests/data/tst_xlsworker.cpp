@@ -8,6 +8,7 @@
 #include "data/xls/TXLSServer.h"
 #include "data/xls/XlsSheetReader.h"
 #include "resources/Xlsres.h"
+#include "support/BookFailure.h"
 #include "support/TestUi.h"
 
 #include <QTemporaryDir>
@@ -384,7 +385,9 @@ void TestXlsWorker::hostileWorkbooks()
             QVERIFY(xls.CloseWorkbook());
         } else {
             QCOMPARE(ui.messages.size(), 1);
-            QCOMPARE(ui.messages[0].text, Xlsres::ExcelBookOpenError);
+            QCOMPARE(ui.messages[0].text,
+                     vxtest::bookFailure(fixture(file), vxtest::bookRefusal(
+                                                            vx::xls::GuardVerdict::Malformed)));
         }
     }
 }
