@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -786,9 +787,14 @@ TXLSValue TXLSServer::ReadCell(int row, int column)
 {
     if (Table && IsSheetOpen() && row >= 1 && column >= 1)
         return Table->value(row, column);
-    if (IsSheetOpen() && row >= 1 && column >= 1 && row <= kRowLimit && column <= kColumnLimit) {
-        if (Snapshot)
-            return Snapshot->cell(row, column);
+    // A sheet the worker sent of an .xlsx/.ods/CSV file may reach past the rows and columns an
+    // .xls sheet can hold: its own range counts as well.
+    if (Snapshot && IsSheetOpen() && row >= 1 && column >= 1 &&
+        row <= std::max(kRowLimit, Snapshot->firstRow + Snapshot->rowCount - 1) &&
+        column <= std::max(kColumnLimit, Snapshot->firstColumn + Snapshot->columnCount - 1))
+        return Snapshot->cell(row, column);
+    if (!Snapshot && IsSheetOpen() && row >= 1 && column >= 1 && row <= kRowLimit &&
+        column <= kColumnLimit) {
         if (unsigned(row) > Cells.rows || unsigned(column) > Cells.columns)
             return formulaValue(row, column);
         FreeXL_CellValue v;

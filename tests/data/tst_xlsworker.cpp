@@ -406,6 +406,18 @@ void TestXlsWorker::otherFormatsThroughTheWorker()
     QCOMPARE(xls.ReadCell(3, 1).toString(), QStringLiteral("Бета"));
     QCOMPARE(xls.ReadCell(2, 3).toString(), QStringLiteral("2,5"));
     QVERIFY(xls.CloseAll());
+    // More rows than an .xls sheet holds: every one is read from the worker's sheet.
+    const QString tall = fixture("tall.csv");
+    QByteArray rows("Имя;A\n");
+    for (int i = 1; i <= 70000; ++i)
+        rows += "o" + QByteArray::number(i) + ";" + QByteArray::number(i * 2) + "\n";
+    QVERIFY(vxtest::writeBytes(tall, rows));
+    QVERIFY(xls.OpenFile(tall, 1));
+    QCOMPARE(xls.RowCount(), 70001);
+    QCOMPARE(xls.ReadCell(70001, 1).toString(), QStringLiteral("o70000"));
+    QCOMPARE(xls.ReadCell(70001, 2).toString(), QStringLiteral("140000"));
+    QVERIFY(ui.messages.isEmpty());
+    QVERIFY(xls.CloseAll());
     // A file of no known format is refused with the reader's message, as in this process.
     const QString junk = fixture("junk.csv");
     QVERIFY(vxtest::writeBytes(junk, QByteArray("\0\1\2\3", 4)));
