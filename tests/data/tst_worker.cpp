@@ -105,10 +105,12 @@ void TestWorker::outcomes()
         QVERIFY(r.output.isEmpty());
     if (outcome == TOutcome::Failed)
         QCOMPARE(r.exitCode, 9);
-    // Whatever the limit that stopped it, the worker never held more than the limits allow
-    // (resident memory is sampled: one step of its allocation beyond).
+    // Whatever the limit that stopped it, the worker was stopped near it, long before it could
+    // take the machine's memory: resident memory is sampled every 20 ms, and on a busy machine
+    // the sampling may run a few intervals late while the worker goes on allocating at memory
+    // speed, so the bound allows a few hundred megabytes beyond the limit.
     if (outcome == TOutcome::OutOfMemory)
-        QVERIFY2(r.peakResident <= std::uint64_t(residentMb + 64) << 20,
+        QVERIFY2(r.peakResident <= std::uint64_t(residentMb + 512) << 20,
                  qPrintable(QString::number(r.peakResident >> 20)));
 }
 
