@@ -1,7 +1,8 @@
 // Loads the way a user waits for them: the main window shown (offscreen) and repainting, timed
-// from OK in the data-source dialog to the first frame painted on the window. The dialog is set
-// up on a source that is not connected, so OK connects it and lists its fields as it does when
-// the user presses OK first; then the window loads, builds the frames and shows the first one.
+// from OK in the data-source dialog to the first frame painted on the window. The source is not
+// connected when the dialog is made: the dialog's setup connects it silently and lists its fields
+// before the user sees it (counted in open_ms, not in the time); OK then loads, builds the frames
+// and shows the first one. Counter setup_and_load_ms: the two waits together, setup and load.
 //   BM_LoadSheetShown/R  the grid workbook of BM_XlsRead (R rows x 20 columns);
 //   BM_LoadSheetShownWorker/R  the same read in the worker program, as the program reads it;
 //   BM_LoadDbShown/R     the database table of BM_LoadDb (R rows x 10 columns, two texts);
@@ -150,6 +151,7 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
     f.ImageX->removeEventFilter(&painted);
     state.counters["max_gap_ms"] = worstGap;
     state.counters["open_ms"] = loads > 0 ? opening * 1e3 / loads : 0.0;
+    state.counters["setup_and_load_ms"] = loads > 0 ? (opening + seconds) * 1e3 / loads : 0.0;
     state.SetItemsProcessed(records);
     return loads > 0 ? seconds / loads : 0.0;
 }
