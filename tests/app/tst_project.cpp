@@ -62,6 +62,18 @@ class TestProject : public QObject
 
     QString path(const QString &name) const { return dir_.filePath(name); }
 
+    // Opens a project of the workbook whose file holds the given lines beside its source, the
+    // data-source dialog accepted as it comes.
+    void openBookProject(TImportWindow &w, TTestUi &ui, const QString &name, const QString &lines)
+    {
+        const QString file = path(name);
+        QVERIFY(vxtest::writeAll(
+            file, vx::project::ToCp1251("SRC_MODE=0\r\nPATH=" + book_ + "\r\nZOOM=1\r\n" + lines)));
+        ui.dialogHandler = acceptSource();
+        ui.fileNames = {file};
+        w.form.AOpenProj->trigger();
+    }
+
     // A window with the workbook loaded through the data-source dialog, as a new project.
     void loadBook(TImportWindow &w, TTestUi &ui)
     {
@@ -492,14 +504,9 @@ private slots:
         QFETCH(QString, lines);
         QFETCH(int, ort1);
         QFETCH(int, ort2);
-        const QString file = path(QStringLiteral("оси.vx2"));
-        QVERIFY(vxtest::writeAll(
-            file, vx::project::ToCp1251("SRC_MODE=0\r\nPATH=" + book_ + "\r\nZOOM=1\r\n" + lines)));
         TTestUi ui;
         TImportWindow w;
-        ui.dialogHandler = acceptSource();
-        ui.fileNames = {file};
-        w.form.AOpenProj->trigger();
+        openBookProject(w, ui, QStringLiteral("оси.vx2"), lines);
         QVERIFY2(ui.messages.isEmpty(), ui.messages.isEmpty() ? "" : qPrintable(ui.messages[0].text));
         QVERIFY(w.form.cloud);
         QCOMPARE(w.form.cloud->Ort1, ort1);
@@ -563,14 +570,9 @@ private slots:
         QFETCH(QString, lines);
         QFETCH(int, pointSize);
         QFETCH(int, interval);
-        const QString file = path(QStringLiteral("вид-вне.vx2"));
-        QVERIFY(vxtest::writeAll(
-            file, vx::project::ToCp1251("SRC_MODE=0\r\nPATH=" + book_ + "\r\nZOOM=1\r\n" + lines)));
         TTestUi ui;
         TImportWindow w;
-        ui.dialogHandler = acceptSource();
-        ui.fileNames = {file};
-        w.form.AOpenProj->trigger();
+        openBookProject(w, ui, QStringLiteral("вид-вне.vx2"), lines);
         QVERIFY(ui.messages.isEmpty());
         QVERIFY(w.form.cloud);
         QCOMPARE(w.form.AppConfig.PointSize, pointSize);
