@@ -23,18 +23,6 @@ int ClampInt(long long v)
     return static_cast<int>(v < lo ? lo : (v > hi ? hi : v));
 }
 
-// Truncation toward zero that saturates at the int32 range (NaN gives 0).
-int TruncToInt(double x)
-{
-    if (!(x == x))
-        return 0;
-    if (x >= 2147483647.0)
-        return std::numeric_limits<int>::max();
-    if (x <= -2147483648.0)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(x);
-}
-
 struct Canvas {
     std::uint32_t *bits;
     std::ptrdiff_t stride; // in pixels
@@ -199,6 +187,22 @@ bool PaintMasked(TXCloud::Storage &s, QImage &img, int pointSize, std::size_t m,
     return true;
 }
 
+// Paints the objects into the picture, background included: through the masks when allowed and
+// the order cannot be seen, otherwise in the exact order, object by object, with pos(i, x, y)
+// giving an object's centre. Returns whether the masks painted it.
+template <class Stamp, class Pos>
+bool PaintCloud(TXCloud::Storage &s, QImage &img, int pointSize, std::size_t m, TColor back,
+                bool exactOrder, const Stamp &stamp, const Pos &pos)
+{
+    if (!exactOrder && PaintMasked(s, img, pointSize, m, back, stamp))
+        return true;
+    FillBitmap(img, back);
+    const Canvas c = CanvasOf(img);
+    EnsureShapes(s, pointSize, c.stride);
+    PaintObjects(c, s.ring, s.disc, pointSize, m, s.selected.data(), s.color.data(), pos);
+    return false;
+}
+
 } // namespace
 
 void TXCloud::PaintFrame(TXImage *image, int slot, int top, int left)
@@ -222,14 +226,8 @@ void TXCloud::PaintFrame(TXImage *image, int slot, int top, int left)
         };
         auto stamp = [=](const detail::MaskGeometry &g, std::uint64_t *mask, std::size_t b,
                          std::size_t e) { detail::StampOffsets(g, mask, fx, fy, cx, cy, b, e); };
-        if (!ForceExactOrder && PaintMasked(s, img, PointSize, m, BackColor, stamp)) {
+        if (PaintCloud(s, img, PointSize, m, BackColor, ForceExactOrder, stamp, pos))
             ++MaskPaintCount;
-        } else {
-            FillBitmap(img, BackColor);
-            const Canvas c = CanvasOf(img);
-            EnsureShapes(s, PointSize, c.stride);
-            PaintObjects(c, s.ring, s.disc, PointSize, m, s.selected.data(), s.color.data(), pos);
-        }
         image->Changed();
     } catch (const std::exception &) {
         ShowEngineError(Vxres::CreateBMPFrameError);
@@ -338,14 +336,8 @@ void TXCloud::PaintFlat()
     };
     auto stamp = [&](const detail::MaskGeometry &g, std::uint64_t *mask, std::size_t b,
                      std::size_t e) { detail::StampCentres(g, mask, b, e, pos); };
-    if (!ForceExactOrder && PaintMasked(s, img, PointSize, m, BackColor, stamp)) {
+    if (PaintCloud(s, img, PointSize, m, BackColor, ForceExactOrder, stamp, pos))
         ++MaskPaintCount;
-    } else {
-        FillBitmap(img, BackColor);
-        const Canvas c = CanvasOf(img);
-        EnsureShapes(s, PointSize, c.stride);
-        PaintObjects(c, s.ring, s.disc, PointSize, m, s.selected.data(), s.color.data(), pos);
-    }
     Picture->Changed();
 }
 

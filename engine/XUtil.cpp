@@ -9,7 +9,7 @@
 
 namespace vx {
 
-int RoundToInt(double x)
+int TruncToInt(double x)
 {
     if (!(x == x))
         return 0;
@@ -17,6 +17,13 @@ int RoundToInt(double x)
         return std::numeric_limits<int>::max();
     if (x <= -2147483648.0)
         return std::numeric_limits<int>::min();
+    return static_cast<int>(x);
+}
+
+int RoundToInt(double x)
+{
+    if (!(x == x) || x >= 2147483647.0 || x <= -2147483648.0)
+        return TruncToInt(x); // NaN and the saturated ends
     const double t = std::trunc(x);
     int r = static_cast<int>(t);
     if (std::fabs(x - t) >= 0.5)

@@ -12,6 +12,8 @@ using TColor = std::uint32_t;
 // Round to nearest, halves away from zero: 2.5 -> 3, -2.5 -> -3, 0.49 -> 0.
 // Values beyond the int32 range saturate; NaN gives 0.
 int RoundToInt(double x);
+// Truncation toward zero, saturating and NaN-safe the same way.
+int TruncToInt(double x);
 
 // The engine's error box (title VXDeviceErrorTitle, stop icon) through vx::showMessage.
 void ShowEngineError(const QString &text);
