@@ -124,6 +124,7 @@ TForm_VXDataSource::TForm_VXDataSource(const TDataSourceLinks &links, QWidget *p
     setObjectName(QStringLiteral("Form_VXDataSource"));
     setWindowTitle(Vxres::DataSrcCaption);
     setMinimumSize(520, 334);
+    TakeOwnerSource();
     CreateControls();
     nameBox_ = std::make_unique<vx::TComboBoxNameBox>(ComboBox_Fields);
     checkList_ = std::make_unique<vx::TListWidgetCheckList>(CheckListBox_Fields);
@@ -544,6 +545,44 @@ void TForm_VXDataSource::CloseUnconfirmed()
         return;
     restored_ = true;
     SetupFrom(*links_.spec);
+    // A silent connect that succeeded has disabled AConnect.
+    if (AConnect->isEnabled())
+        PutBackOwnerSource();
+}
+
+void TForm_VXDataSource::TakeOwnerSource()
+{
+    if (links_.fieldKinds)
+        entry_.kinds = *links_.fieldKinds;
+    if (links_.xlsServer)
+        entry_.sheetFile = links_.xlsServer->FileName;
+    if (links_.dm) {
+        entry_.dbConnected = links_.dm->IBDatabase1.Connected();
+        entry_.dbName = links_.dm->IBDatabase1.DatabaseName();
+        entry_.sql = links_.dm->IBQ_Data.SQL();
+    }
+}
+
+void TForm_VXDataSource::PutBackOwnerSource()
+{
+    if (links_.fieldKinds)
+        *links_.fieldKinds = entry_.kinds;
+    vx::TXLSServer *xls = links_.xlsServer;
+    if (xls && xls->FileName != entry_.sheetFile) {
+        // The sheet open now is the cancelled one; a reload reads the remembered file again.
+        xls->CloseAll();
+        xls->FileName = entry_.sheetFile;
+    }
+    if (Tdm1 *dm = links_.dm) {
+        TIBDatabase &db = dm->IBDatabase1;
+        if (db.Connected() && (!entry_.dbConnected || db.DatabaseName() != entry_.dbName ||
+                               dm->IBQ_Data.SQL() != entry_.sql))
+            db.Close(); // the cancelled database or query: a reload says it is not connected
+        if (!db.Connected()) {
+            db.SetDatabaseName(entry_.dbName);
+            dm->IBQ_Data.SetSQL(entry_.sql);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------- connect

@@ -87,7 +87,9 @@ public:
     // service hands the dialog to a handler instead of showing it).
     void PrepareShow();
     // The dialog was closed other than by OK: reconnects the source of the owner's record
-    // silently (once).
+    // silently (once). When that fails (the file was moved), the owner's field kinds, sheet
+    // source and database connection are put back as they were when the dialog was made, so
+    // that nothing of the cancelled source is left for a later reload to read.
     void CloseUnconfirmed();
 
     // The source type chosen: SourceExcel, SourceInterBase or -1.
@@ -187,7 +189,19 @@ private:
     void Connected(const QString &name);
     int CheckedCount() const;
 
+    // What the owner held when the dialog was made (see CloseUnconfirmed).
+    struct TOwnerSource {
+        vx::TFieldKinds kinds;
+        QString sheetFile;
+        bool dbConnected = false;
+        QString dbName;
+        QString sql;
+    };
+    void TakeOwnerSource();
+    void PutBackOwnerSource();
+
     TDataSourceLinks links_;
+    TOwnerSource entry_;
     std::unique_ptr<vx::TFieldNameBox> nameBox_;
     std::unique_ptr<vx::TFieldCheckList> checkList_;
     QString fileFilter_;

@@ -89,6 +89,8 @@ private slots:
     void okRefusedWhenTheSourceCannotBeOpened();
     void okStoresTheChoice();
     void cancelReconnectsThePreviousDatabase();
+    void cancelWhenThePreviousSourceIsGone_data();
+    void cancelWhenThePreviousSourceIsGone();
     void openFileDialog();
     void hintsOfTruncatedInputs();
     void rightClickSetsTheHelpTopic();
@@ -681,6 +683,87 @@ void TestDataSource::cancelReconnectsThePreviousDatabase()
     QCOMPARE(f.analysisFields.Count(), 3);
     QVERIFY(f.cloud);
     QVERIFY(ui_->messages.isEmpty());
+}
+
+// The previous source moved away while the dialog was open on another one: the silent reconnect
+// of Cancel fails, and the window must not be left on the source the user cancelled (a reload
+// would read it with the previous choice of fields).
+void TestDataSource::cancelWhenThePreviousSourceIsGone_data()
+{
+    QTest::addColumn<bool>("previousIsDatabase");
+    QTest::addColumn<bool>("typedIsDatabase");
+    QTest::newRow("sheet, then another sheet") << false << false;
+    QTest::newRow("sheet, then a database") << false << true;
+    QTest::newRow("database, then a sheet") << true << false;
+    QTest::newRow("database, then another database") << true << true;
+}
+
+void TestDataSource::cancelWhenThePreviousSourceIsGone()
+{
+    QFETCH(bool, previousIsDatabase);
+    QFETCH(bool, typedIsDatabase);
+    TForm_VXMain &f = form();
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+    const QString previous = path(tag + (previousIsDatabase ? ".fdb" : ".xls"));
+    QFile::remove(previous);
+    QVERIFY(QFile::copy(previousIsDatabase ? db1_ : book_, previous));
+    const QStringList names = previousIsDatabase ? QStringList{"a", "b"} : QStringList{"x", "y"};
+    const QStringList params =
+        previousIsDatabase ? QStringList{"A", "B", "C"} : QStringList{"A", "B", "C", "D"};
+    QVERIFY(loadThroughDialog(*w_, *ui_,
+                              previousIsDatabase
+                                  ? databaseSpec(previous, "select NAME, A, B, C from ZETA")
+                                  : sheetSpec(previous)));
+    QVERIFY(f.cloud);
+    const vx::TFieldKinds kinds = f.fieldKinds;
+    ui_->clear();
+
+    ui_->dialogHandler = [&](QDialog *dlg) {
+        auto *d = qobject_cast<TForm_VXDataSource *>(dlg);
+        if (!d)
+            return int(QDialog::Rejected);
+        if (typedIsDatabase) {
+            d->RadioButton_InterBase->click();
+            d->Edit_FileName->setText(db2_);
+            d->Edit_User->setText("SYSDBA");
+            d->Edit_Password->setText("test");
+            d->ComboBox_Charset->setCurrentText("UTF8");
+            d->SqlText = "select K, L, M, N, O from OTHER";
+        } else {
+            d->RadioButton_Excel->click();
+            d->Edit_FileName->setText(gaps_);
+        }
+        d->AConnectExecute();
+        [&] { QVERIFY(!d->AConnect->isEnabled()); }(); // the typed source is open
+        QFile::rename(previous, previous + ".moved");
+        d->reject();
+        return d->result();
+    };
+    f.ASetDataSource->trigger();
+    ui_->dialogHandler = nullptr;
+    QVERIFY(!QFile::exists(previous));
+    QVERIFY2(f.fieldKinds == kinds, "the field kinds are those of the cancelled source");
+    QVERIFY(f.cloud);
+    QCOMPARE(f.cloud->ParamNames, params);
+
+    // The reload reads the previous source, which fails plainly; the cloud shown stays.
+    ui_->clear();
+    ui_->dialogHandler = [](QDialog *) { return int(QDialog::Rejected); };
+    f.ARefresh->trigger();
+    ui_->dialogHandler = nullptr;
+    QVERIFY(!ui_->messages.isEmpty());
+    QVERIFY(f.cloud);
+    QCOMPARE(f.cloud->ParamNames, params);
+    QStringList shown;
+    for (int i = 0; i < f.cloud->PointCount; ++i)
+        shown << f.cloud->GetPoint(i).Name();
+    QCOMPARE(shown, names);
+    QVERIFY(f.fieldKinds == kinds);
+    if (!previousIsDatabase) {
+        QVERIFY2(ui_->messages[0].text.contains(previous), qPrintable(ui_->messages[0].text));
+        QCOMPARE(f.xlsServer->FileName, previous);
+    }
+    QVERIFY(!(w_->dm.IBDatabase1.Connected() && w_->dm.IBDatabase1.DatabaseName() == db2_));
 }
 
 void TestDataSource::openFileDialog()
