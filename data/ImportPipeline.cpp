@@ -152,7 +152,11 @@ bool TForm_VXMain::ReadSource()
     const vx::TOpenSheetReader openSheet(*xlsServer);
     if (source.kind == vx::TSourceKind::Sheet)
         source.sheetReader = &openSheet;
-    TLongProcess process(this, QString(), Vxres::BreakLoadData);
+    // The first phase of the source is shown from the start: opening a workbook or running the
+    // query comes before the reader's first phase and may take long.
+    const QString firstPhase = source.kind == vx::TSourceKind::Sheet ? Vxres::ScanDataTable
+                                                                     : Vxres::CreatingStringLists;
+    TLongProcess process(this, firstPhase, Vxres::BreakLoadData);
     TProcessFeedback feedback(this, process);
     TWindowImportHost host(*this);
     vx::TImportResult r = vx::RunImport(source, host, feedback);

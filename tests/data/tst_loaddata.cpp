@@ -5,6 +5,7 @@
 #include "ImportTestUtil.h"
 
 #include "Vxres.h"
+#include "app/StatusPanels.h"
 #include "app/TForm_VXMain.h"
 #include "data/TForm_VXDataSource.h"
 #include "engine/XCloud.h"
@@ -87,6 +88,8 @@ private slots:
     void databaseProgressAndCounter();
 
     void refreshAfterTheSheetChangedOnDisk();
+    void everyPaintOfAReloadNamesItsPhase_data();
+    void everyPaintOfAReloadNamesItsPhase();
     void failedLoadLeavesNoState();
     void refreshAfterTheTableChanged();
     void refreshKeepsAxesWhenTheyFit();
@@ -723,6 +726,45 @@ void TestLoadData::refreshAfterTheSheetChangedOnDisk()
     QCOMPARE(values(*f.cloud, 0), (QList<float>{10, 40, 70}));
     QCOMPARE(names(*f.cloud), (QStringList{"x", "y", "z"}));
     QVERIFY(ui_->messages.isEmpty());
+}
+
+// Status panel 0 during a reload: from the first paint on it names a phase (the opening of the
+// source can take long, and a bare "..." tells the user nothing).
+void TestLoadData::everyPaintOfAReloadNamesItsPhase_data()
+{
+    QTest::addColumn<bool>("database");
+    QTest::newRow("sheet") << false;
+    QTest::newRow("database") << true;
+}
+
+void TestLoadData::everyPaintOfAReloadNamesItsPhase()
+{
+    QFETCH(bool, database);
+    TForm_VXMain &f = w_->form;
+    makeWorkbook("phases.xls",
+                 table({row({"N", "A", "B", "C"}), row({"x", 1, 2, 3}), row({"y", 4, 5, 6})}));
+    QVERIFY(loadThroughDialog(*w_, *ui_,
+                              database ? databaseSpec(db_, "select NAME, A, B, C from BIG", "1;2;3;")
+                                       : sheetSpec(path("phases.xls"))));
+    struct TPaintWatch : QObject {
+        TForm_VXMain *form = nullptr;
+        QStringList shown; // panel 0 at every paint of the status bar
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && (shown.isEmpty() || shown.last() != form->StatusText(0)))
+                shown << form->StatusText(0);
+            return false;
+        }
+    } watch;
+    watch.form = &f;
+    f.StatusBar1->installEventFilter(&watch);
+    f.ARefresh->trigger();
+    f.StatusBar1->removeEventFilter(&watch);
+    QVERIFY(f.cloud);
+    QVERIFY(ui_->messages.isEmpty());
+    QVERIFY(watch.shown.size() >= 2);
+    for (const QString &text : watch.shown)
+        QVERIFY2(text.size() > 3, qPrintable(watch.shown.join(" | ")));
 }
 
 void TestLoadData::failedLoadLeavesNoState()
