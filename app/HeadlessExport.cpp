@@ -339,6 +339,10 @@ std::optional<TExportArgs> ParseExportArgs(const QStringList &args, QString *err
         return fail(QStringLiteral("%1 задаётся только с %2").arg(OptOutput, OptFrames));
     if (a.output.isEmpty())
         return fail(QStringLiteral("не задан файл для записи"));
+    // The extension names the format; the files of a turn are named from OUT less its last
+    // four characters, so without one of these they would land beside OUT's folder.
+    if (!FormatOfName(a.output))
+        return fail(QStringLiteral("файл для записи %1 не .bmp, .png или .gif").arg(a.output));
     if (a.project.isEmpty())
         return fail(QStringLiteral("не задан файл проекта"));
     a.frames = frames;

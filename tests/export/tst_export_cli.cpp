@@ -236,6 +236,11 @@ void TestExportCli::badArguments_data()
     QTest::newRow("bad size") << QStringList{"--export-picture", "x.png", "--size", "800", "p.vx2"} << "800";
     QTest::newRow("tiny size") << QStringList{"--export-picture", "x.png", "--size", "8x8", "p.vx2"} << "8x8";
     QTest::newRow("no value") << QStringList{"p.vx2", "--export-picture"} << "--export-picture";
+    // OUT names its format by its extension: a turn's files are OUT less its last four
+    // characters and a number, so a name without one would put them beside its folder.
+    QTest::newRow("turn without extension") << QStringList{"--export-frames", "36", "--output", "out/turn", "p.vx2"} << "out/turn";
+    QTest::newRow("picture without extension") << QStringList{"--export-picture", "pic", "p.vx2"} << "pic";
+    QTest::newRow("other extension") << QStringList{"--export-picture", "x.jpg", "p.vx2"} << "x.jpg";
 }
 
 void TestExportCli::badArguments()
