@@ -1,5 +1,7 @@
 #include "dialogs/TBarChart.h"
 
+#include "view/ViewRules.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -54,16 +56,7 @@ void TBarChart::addBar(double value, const QString &label, const QColor &color)
 
 QString TBarChart::valueText(double value) const
 {
-    QString s = QString::number(value, 'f', decimals_);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s;
+    return vx::chartValueText(value, decimals_);
 }
 
 int TBarChart::slotCount() const

@@ -1,10 +1,10 @@
 #include "NormalChart.h"
 
 #include "engine/XImage.h"
+#include "view/ViewRules.h"
 
 #include <QFontMetrics>
 #include <QHelpEvent>
-#include <QLocale>
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
@@ -76,18 +76,7 @@ QString TNormalChart::ValueText(int i) const
 {
     if (i < 0 || i >= bars_.size())
         return QString();
-    // Up to three decimals, trailing zeros dropped, in the user's number format.
-    QString s = QLocale().toString(bars_[i].value, 'f', 3);
-    const QChar dp = QLocale().decimalPoint().at(0);
-    if (s.contains(dp)) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(dp))
-            s.chop(1);
-    }
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
-    return s;
+    return vx::chartValueText(bars_[i].value, 3);
 }
 
 int TNormalChart::titleHeight() const

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,22 @@ TZoomControls zoomControlsFor(int k)
 QString zoomLabel(int k)
 {
     return QString::number(k) + QStringLiteral("0%");
+}
+
+QString chartValueText(double value, int decimals)
+{
+    const QLocale locale;
+    QString s = locale.toString(value, 'f', decimals);
+    const QString dp = locale.decimalPoint();
+    if (s.contains(dp)) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(dp))
+            s.chop(dp.size());
+    }
+    if (s == locale.negativeSign() + QLatin1Char('0'))
+        s = QStringLiteral("0");
+    return s;
 }
 
 int pairPosition(int n, int first, int second)

@@ -30,6 +30,10 @@ inline int zoomLevelOf(int spin, int slider)
 // The label under the zoom controls: k followed by "0%" (k = 10 reads "100%").
 QString zoomLabel(int k);
 
+// --- Charts of the normal: a value written on its bar with up to `decimals` decimals in the
+// user's number format, trailing zeros and a negative zero dropped ("0,423", "-0,2", "1").
+QString chartValueText(double value, int decimals = 3);
+
 // --- Leading axes: unordered pairs (a, b), a < b, enumerated (0,1), (0,2), ..., (N-2,N-1).
 
 // Number of pairs of n parameters.

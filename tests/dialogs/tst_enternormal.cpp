@@ -83,6 +83,8 @@ private slots:
     void barsAtOnePlaceArePaintedOnce_data();
     void barsAtOnePlaceArePaintedOnce();
     void withoutACloudItStops();
+    void valuesInTheUserNumberFormat_data();
+    void valuesInTheUserNumberFormat();
 };
 
 void TestEnterNormal::showsTheNormalOfTheFrame()
@@ -362,4 +364,34 @@ void TestEnterNormal::withoutACloudItStops()
 }
 
 QTEST_MAIN(TestEnterNormal)
+// The chart writes its values as the main window's normal chart does: in the user's number
+// format, up to three decimals, trailing zeros and a negative zero dropped.
+void TestEnterNormal::valuesInTheUserNumberFormat_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const QLocale en(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("ru, three decimals") << ru << 0.4231 << "0,423";
+    QTest::newRow("ru, negative, zeros dropped") << ru << -0.2 << "-0,2";
+    QTest::newRow("ru, whole") << ru << 1.0 << "1";
+    QTest::newRow("ru, rounds to zero") << ru << -0.0001 << "0";
+    QTest::newRow("en") << en << -0.7071 << "-0.707";
+}
+
+void TestEnterNormal::valuesInTheUserNumberFormat()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    const QLocale previous;
+    QLocale::setDefault(locale);
+    TBarChart chart;
+    chart.setShowValues(true, 3);
+    const QString shown = chart.valueText(value);
+    QLocale::setDefault(previous);
+    QCOMPARE(shown, text);
+}
+
 #include "tst_enternormal.moc"
