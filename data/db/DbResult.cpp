@@ -375,7 +375,7 @@ QString TResult::asText(int row, int col) const
     if (isNull(row, col))
         return QString();
     const Column &c = cols_[col];
-    const QLocale loc;
+    // Texts and integers need no locale (making one for every value costs more than the text).
     switch (c.info.type) {
     case TColType::Varchar:
     case TColType::Char:
@@ -388,6 +388,11 @@ QString TResult::asText(int row, int col) const
         return QString::number(rawInt64(row, col));
     case TColType::Boolean:
         return rawInt64(row, col) ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        break;
+    }
+    const QLocale loc;
+    switch (c.info.type) {
     case TColType::Numeric16:
     case TColType::Numeric32:
     case TColType::Numeric64: {
@@ -412,11 +417,9 @@ QString TResult::asText(int row, int col) const
             s += QLatin1Char(' ') + timeText(loc, timeOf(time));
         return s;
     }
-    case TColType::Blob:
-    case TColType::Other:
+    default:
         return QString();
     }
-    return QString();
 }
 
 } // namespace vx::db

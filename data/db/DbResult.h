@@ -59,6 +59,12 @@ public:
     }
     // Readings of one value; a NULL reads as empty text and zero.
     QString asText(int row, int col) const;
+    // The bytes of a text value as stored (empty for NULL and for columns that are no text).
+    std::string_view textView(int row, int col) const
+    {
+        const Column &c = cols_[col];
+        return c.textEnd.empty() ? std::string_view() : textBytes(c, row);
+    }
     int32_t asInt32(int row, int col) const;
     // An integer column (SMALLINT, INTEGER, BIGINT, BOOLEAN) whole, as 64 bits; any other
     // column its value rounded to the nearest integer within the 64-bit range.

@@ -479,26 +479,24 @@ void TStatement::prepare(TConnection &conn, TTransaction &tr, const QString &sql
     }
 }
 
-bool TStatement::fetchAll(TTransaction &tr, TResult &out, int maxRows,
-                          const std::function<bool(int)> &progress)
+template <typename Place, typename OnRow>
+bool TStatement::readForward(TTransaction &tr, int maxRows, Place &&place, OnRow &&onRow)
 {
     if (!stmt_)
         throw TDbError(QStringLiteral("statement not prepared"), 0);
-    out.reset(columns_, conn_ ? &conn_->codec() : nullptr);
-    std::vector<unsigned char> buf(msgLength_ + 8);
     TStatus s;
     IResultSet *rs = stmt_->openCursor(&s, tr.handle(), nullptr, nullptr, meta_, 0);
     s.check();
     bool stopped = false;
     try {
         for (int n = 0; maxRows < 0 || n < maxRows; ++n) {
-            const int r = rs->fetchNext(&s, buf.data());
+            unsigned char *buf = place();
+            const int r = rs->fetchNext(&s, buf);
             if (s.failed())
                 s.raise();
             if (r != IStatus::RESULT_OK)
                 break;
-            out.appendRow(buf.data(), offsets_.data(), nullOffsets_.data());
-            if (progress && (n + 1) % 1024 == 0 && !progress(n + 1)) {
+            if (!onRow(buf)) {
                 stopped = true;
                 break;
             }
@@ -508,18 +506,80 @@ bool TStatement::fetchAll(TTransaction &tr, TResult &out, int maxRows,
         rs->close(&s2);
         if (s2.failed())
             rs->release();
-        out.clear();
         throw;
     }
     rs->close(&s);
     if (s.failed())
         rs->release();
-    if (stopped) {
+    return !stopped;
+}
+
+bool TStatement::fetchAll(TTransaction &tr, TResult &out, int maxRows,
+                          const std::function<bool(int)> &progress)
+{
+    if (!stmt_)
+        throw TDbError(QStringLiteral("statement not prepared"), 0);
+    beginResult(out);
+    std::vector<unsigned char> buf(msgLength_ + 8);
+    bool complete = false;
+    try {
+        complete = readForward(
+            tr, maxRows, [&] { return buf.data(); },
+            [&](const unsigned char *msg) {
+                out.appendRow(msg, offsets_.data(), nullOffsets_.data());
+                const int n = out.rowCount();
+                return !(progress && n % 1024 == 0 && !progress(n));
+            });
+    } catch (...) {
+        out.clear();
+        throw;
+    }
+    if (!complete) {
         out.clear();
         return false;
     }
     out.finish();
     return true;
+}
+
+bool TStatement::fetchBlocks(TTransaction &tr, int maxRows, int blockRows,
+                             const std::function<bool(TRowBlock &)> &deliver)
+{
+    if (!stmt_)
+        throw TDbError(QStringLiteral("statement not prepared"), 0);
+    const unsigned stride = (msgLength_ + 7u) & ~7u;
+    TRowBlock block;
+    const auto ready = [&] {
+        block.stride = stride;
+        block.rows = 0;
+        if (block.bytes.size() < size_t(blockRows) * stride)
+            block.bytes.resize(size_t(blockRows) * stride);
+    };
+    ready();
+    const bool complete = readForward(
+        tr, maxRows, [&] { return block.bytes.data() + size_t(block.rows) * stride; },
+        [&](const unsigned char *) {
+            if (++block.rows < blockRows)
+                return true;
+            if (!deliver(block))
+                return false;
+            ready();
+            return true;
+        });
+    if (!complete)
+        return false;
+    return block.rows == 0 || deliver(block);
+}
+
+void TStatement::beginResult(TResult &out) const
+{
+    out.reset(columns_, conn_ ? &conn_->codec() : nullptr);
+}
+
+void TStatement::appendBlock(TResult &out, const TRowBlock &block) const
+{
+    for (int i = 0; i < block.rows; ++i)
+        out.appendRow(block.row(i), offsets_.data(), nullOffsets_.data());
 }
 
 } // namespace vx::db

@@ -48,6 +48,15 @@ struct TConnectParams {
 
 class TTransaction;
 
+// Rows of a result as the engine delivers them: whole messages, one after the other, each at a
+// multiple of 8 bytes (stride) so that every value keeps its alignment.
+struct TRowBlock {
+    std::vector<unsigned char> bytes;
+    unsigned stride = 0;
+    int rows = 0;
+    const unsigned char *row(int i) const { return bytes.data() + size_t(i) * stride; }
+};
+
 class TConnection
 {
 public:
@@ -134,7 +143,23 @@ public:
     bool fetchAll(TTransaction &tr, TResult &out, int maxRows = -1,
                   const std::function<bool(int)> &progress = {});
 
+    // The same reading for a result taken over on another thread: the rows are gathered in
+    // blocks of blockRows messages, and every full block (and the last, shorter one) is handed
+    // to deliver, which takes its rows and may give back an emptied block to fill next
+    // (swapping the bytes). deliver's false stops the reading; the result is then false.
+    bool fetchBlocks(TTransaction &tr, int maxRows, int blockRows,
+                     const std::function<bool(TRowBlock &)> &deliver);
+    // An empty result of this statement's columns, and the rows of a block appended to one.
+    void beginResult(TResult &out) const;
+    void appendBlock(TResult &out, const TRowBlock &block) const;
+
 private:
+    // Opens a cursor and fetches each row into the buffer that place() gives, then calls
+    // onRow(buffer) (false: stop), until the end or maxRows; closes the cursor on every way out.
+    // Gives false when onRow stopped it.
+    template <typename Place, typename OnRow>
+    bool readForward(TTransaction &tr, int maxRows, Place &&place, OnRow &&onRow);
+
     Firebird::IStatement *stmt_ = nullptr;
     Firebird::IMessageMetadata *meta_ = nullptr;
     TConnection *conn_ = nullptr;

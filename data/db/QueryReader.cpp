@@ -16,11 +16,164 @@ QString recordsText(int count)
     return QString::number(count) + QLatin1Char(' ') + Vxres::Records;
 }
 
-// Runs the query anew; false with the message when it cannot be run or was stopped.
-bool reopen(TIBQuery &q, TFeedback &feedback, TReadResult &result)
+// Reads the records of the query's result into a table, in order, from any row on: while the
+// query still fetches, the rows it has taken so far; afterwards the rest. Every 64 records it
+// shows the count read and gives a polling point.
+class TRecordReader
 {
+public:
+    TRecordReader(const TIBQuery &q, const TQueryRequest &request, TSourceTable &table)
+        : q_(q), request_(request), table_(table)
+    {
+    }
+
+    // Reads the records up to end (exclusive); false when the feedback asked to stop.
+    bool readTo(int end, TFeedback &feedback)
+    {
+        if (m_ >= end)
+            return true;
+        if (!started_)
+            start();
+        const size_t n = request_.fields.size();
+        for (; m_ < end; ++m_) {
+            const int m = m_;
+            if (m % 64 == 0) {
+                feedback.SetCounter(recordsText(m));
+                if (feedback.Poll())
+                    return false;
+            }
+            for (size_t j = 0; j < n; ++j) {
+                TTableColumn &c = table_.columns[j];
+                const TIBField f = q_.FieldAt(request_.fields[j], m);
+                const bool null = f.IsNull();
+                c.nulls.push_back(null ? 1 : 0);
+                if (c.kind == TFieldKind::Text) {
+                    c.spellingOf.push_back(spelling(j, f));
+                    continue;
+                }
+                float v = 0.0f;
+                double source = 0.0;
+                if (!null) {
+                    switch (c.kind) {
+                    case TFieldKind::ShortInteger:
+                    case TFieldKind::Integer: {
+                        const int64_t i = f.AsLargeInt();
+                        source = double(i);
+                        v = float(i);
+                        break;
+                    }
+                    case TFieldKind::DateTime:
+                        source = f.AsDateTime();
+                        v = WholeDays(source);
+                        break;
+                    case TFieldKind::Float:
+                    case TFieldKind::Decimal: {
+                        const double d = f.AsFloat();
+                        source = d;
+                        if (!NumberToFloat(d, v))
+                            table_.failures.push_back(
+                                {m, int(j), Vxres::NotValidFloatValue.arg(f.AsString())});
+                        break;
+                    }
+                    default:
+                        break;
+                    }
+                }
+                c.values.push_back(v);
+                c.sourceValues.push_back(source);
+            }
+            table_.names.push_back(q_.FieldAt(nameField_, m).AsString());
+        }
+        return true;
+    }
+    int read() const { return m_; }
+
+private:
+    // Titles, kinds and the name field, known once the query is prepared.
+    void start()
+    {
+        started_ = true;
+        table_.source = TSourceKind::Database;
+        const size_t n = request_.fields.size();
+        table_.columns.resize(n);
+        bytesIndex_.resize(n);
+        spellingIndex_.resize(n);
+        for (size_t j = 0; j < n; ++j) {
+            TTableColumn &c = table_.columns[j];
+            const int f = request_.fields[j];
+            c.title = q_.FieldAt(f, 0).DisplayLabel();
+            c.kind = kindOf(f);
+        }
+        // The name field: the d-th usable field (from 0), else the result's first field.
+        const int d = std::max(0, request_.nameBoxIndex);
+        int usable = 0;
+        for (int x = 0; x < q_.FieldCount(); ++x) {
+            if (kindOf(x) == TFieldKind::Unusable)
+                continue;
+            if (usable++ == d) {
+                nameField_ = x;
+                break;
+            }
+        }
+    }
+    TFieldKind kindOf(int f) const
+    {
+        return f < request_.kinds.size() ? request_.kinds[f] : q_.FieldAt(f, 0).Kind();
+    }
+    // The spelling of a text field (a NULL is the empty text). The bytes are looked up first:
+    // a column holds few distinct texts, and equal bytes are equal texts, so a record's text is
+    // decoded only when its bytes are new. Different bytes may still decode to one text.
+    int spelling(size_t j, const TIBField &f)
+    {
+        const std::string_view bytes = f.TextBytes();
+        const QByteArray key = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+        auto known = bytesIndex_[j].constFind(key);
+        if (known != bytesIndex_[j].constEnd())
+            return *known;
+        TTableColumn &c = table_.columns[j];
+        const QString text = f.AsString();
+        auto it = spellingIndex_[j].constFind(text);
+        if (it == spellingIndex_[j].constEnd()) {
+            it = spellingIndex_[j].insert(text, int(c.spellings.size()));
+            c.spellings.push_back(text);
+        }
+        bytesIndex_[j].insert(QByteArray(bytes.data(), qsizetype(bytes.size())), *it);
+        return *it;
+    }
+
+    const TIBQuery &q_;
+    const TQueryRequest &request_;
+    TSourceTable &table_;
+    bool started_ = false;
+    int m_ = 0;
+    int nameField_ = 0;
+    std::vector<QHash<QByteArray, int>> bytesIndex_;
+    std::vector<QHash<QString, int>> spellingIndex_;
+};
+
+} // namespace
+
+TReadResult ReadQueryTable(Tdm1 &dm, const TQueryRequest &request, TFeedback &feedback)
+{
+    TReadResult result;
+    TIBQuery &q = dm.IBQ_Data;
+    feedback.SetPhase(Vxres::CreatingStringLists);
+    TRecordReader reader(q, request, result.table);
+    // The query runs anew. While it fetches, the records it has taken so far are read, so that
+    // the reading is done by the time the fetch is. A failure of the reading (no memory) stops
+    // the fetch and is raised as if the records had been read afterwards.
     bool stopped = false;
+    std::exception_ptr readFailure;
     q.OnFetchProgress = [&](int fetched) {
+        try {
+            if (!reader.readTo(fetched, feedback)) {
+                stopped = true;
+                return false;
+            }
+        } catch (...) {
+            readFailure = std::current_exception();
+            return false;
+        }
         feedback.SetCounter(recordsText(fetched));
         stopped = feedback.Poll();
         return !stopped;
@@ -36,126 +189,32 @@ bool reopen(TIBQuery &q, TFeedback &feedback, TReadResult &result)
     }
     q.OnFetchProgress = nullptr;
     feedback.SetCounter(QString());
+    if (readFailure) {
+        q.Close();
+        std::rethrow_exception(readFailure);
+    }
     if (!failure.isEmpty()) {
         result.messages.append({MsgKind::Stop, Tdm1::SqlErrorText(failure), QString()});
-        return false;
-    }
-    if (stopped || !q.Active()) {
-        result.status = TReadStatus::Canceled;
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-TReadResult ReadQueryTable(Tdm1 &dm, const TQueryRequest &request, TFeedback &feedback)
-{
-    TReadResult result;
-    TIBQuery &q = dm.IBQ_Data;
-    feedback.SetPhase(Vxres::CreatingStringLists);
-    if (!reopen(q, feedback, result))
+        result.table = TSourceTable();
         return result;
+    }
+    const auto canceled = [&] {
+        feedback.SetCounter(QString());
+        result.status = TReadStatus::Canceled;
+        result.table = TSourceTable();
+        return result;
+    };
+    if (stopped || !q.Active())
+        return canceled();
     if (q.Eof()) {
         result.messages.append({MsgKind::Info, Vxres::NoDataInQuery, QString()});
+        result.table = TSourceTable();
         return result;
     }
-
-    auto kindOf = [&](int f) {
-        return f < request.kinds.size() ? request.kinds[f] : q.Fields(f).Kind();
-    };
-    TSourceTable &table = result.table;
-    table.source = TSourceKind::Database;
-    const size_t n = request.fields.size();
-    const int records = q.RecordCount();
-    table.columns.resize(n);
-    std::vector<QHash<QString, int>> spellingIndex(n);
-    for (size_t j = 0; j < n; ++j) {
-        TTableColumn &c = table.columns[j];
-        const int f = request.fields[j];
-        c.title = q.Fields(f).DisplayLabel();
-        c.kind = kindOf(f);
-        if (c.kind == TFieldKind::Text)
-            c.spellingOf.reserve(size_t(records));
-        else
-            c.values.reserve(size_t(records));
-    }
-    // The name field: the d-th usable field (from 0), else the result's first field.
-    int nameField = 0;
-    {
-        const int d = std::max(0, request.nameBoxIndex);
-        int usable = 0;
-        for (int x = 0; x < q.FieldCount(); ++x) {
-            if (kindOf(x) == TFieldKind::Unusable)
-                continue;
-            if (usable++ == d) {
-                nameField = x;
-                break;
-            }
-        }
-    }
-    table.names.reserve(size_t(records));
-
-    int m = 0;
-    for (q.First(); !q.Eof(); q.Next()) {
-        if (m % 64 == 0) {
-            feedback.SetCounter(recordsText(m));
-            if (feedback.Poll()) {
-                feedback.SetCounter(QString());
-                result.status = TReadStatus::Canceled;
-                result.table = TSourceTable();
-                return result;
-            }
-        }
-        for (size_t j = 0; j < n; ++j) {
-            TTableColumn &c = table.columns[j];
-            const TIBField f = q.Fields(request.fields[j]);
-            c.nulls.push_back(f.IsNull() ? 1 : 0);
-            if (c.kind == TFieldKind::Text) {
-                // A NULL is the empty text.
-                const QString text = f.AsString();
-                auto it = spellingIndex[j].constFind(text);
-                if (it == spellingIndex[j].constEnd()) {
-                    it = spellingIndex[j].insert(text, int(c.spellings.size()));
-                    c.spellings.push_back(text);
-                }
-                c.spellingOf.push_back(*it);
-                continue;
-            }
-            float v = 0.0f;
-            double source = 0.0;
-            if (!f.IsNull()) {
-                switch (c.kind) {
-                case TFieldKind::ShortInteger:
-                case TFieldKind::Integer:
-                    source = double(f.AsLargeInt());
-                    v = float(f.AsLargeInt());
-                    break;
-                case TFieldKind::DateTime:
-                    source = f.AsDateTime();
-                    v = WholeDays(source);
-                    break;
-                case TFieldKind::Float:
-                case TFieldKind::Decimal: {
-                    const double d = f.AsFloat();
-                    source = d;
-                    if (!NumberToFloat(d, v))
-                        table.failures.push_back(
-                            {m, int(j), Vxres::NotValidFloatValue.arg(f.AsString())});
-                    break;
-                }
-                default:
-                    break;
-                }
-            }
-            c.values.push_back(v);
-            c.sourceValues.push_back(source);
-        }
-        table.names.push_back(q.Fields(nameField).AsString());
-        ++m;
-    }
+    if (!reader.readTo(q.RecordCount(), feedback))
+        return canceled();
     feedback.SetCounter(QString());
-    table.recordCount = m;
+    result.table.recordCount = reader.read();
     result.status = TReadStatus::Ok;
     return result;
 }

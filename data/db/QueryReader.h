@@ -1,10 +1,10 @@
 // The reader of the data query: runs the query of a data module anew and gives its records as a
 // plain table with the messages it met. The connection is the one the data-source dialog opened.
 //
-// Phase "CreatingStringLists" (no bar): while the client fetches the result the counter shows
-// the records fetched (a polling point every 1024); then the records are walked once, reading
-// the values of the parameters and the names, with a polling point and the running count every
-// 64 records.
+// Phase "CreatingStringLists" (no bar): the query runs anew and its records are read while the
+// client still fetches the result, as far as it has fetched; the rest once the fetch has ended.
+// The count of records read is shown and a polling point given every 64 records, and while the
+// reading waits for the fetch about every 20 ms.
 #pragma once
 
 #include "data/import/Feedback.h"

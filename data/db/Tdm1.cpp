@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <QCollator>
@@ -90,6 +91,7 @@ bool TIBDatabase::RunWaited(const std::function<void()> &work,
     });
     QElapsedTimer sinceStop;
     bool aborted = false;
+    std::exception_ptr waitError;
     while (true) {
         {
             std::unique_lock<std::mutex> lock(m);
@@ -97,7 +99,15 @@ bool TIBDatabase::RunWaited(const std::function<void()> &work,
                 break;
         }
         if (!stop.load()) {
-            if (!keepGoing()) {
+            bool go = false;
+            try {
+                go = keepGoing();
+            } catch (...) {
+                // The caller's wait failed: the work stops, and the failure is raised once the
+                // work has ended.
+                waitError = std::current_exception();
+            }
+            if (!go) {
                 stop.store(true);
                 conn_.cancelOperation();
                 sinceStop.start();
@@ -112,6 +122,8 @@ bool TIBDatabase::RunWaited(const std::function<void()> &work,
     worker.join();
     if (aborted)
         Close();
+    if (waitError)
+        std::rethrow_exception(waitError);
     if (stop.load())
         return false;
     if (error)
@@ -251,31 +263,102 @@ namespace {
 constexpr std::uint64_t kFetchReserve = std::uint64_t(512) << 20;
 } // namespace
 
+namespace {
+
+// The blocks of rows between the thread that fetches them and the waiting thread that takes
+// them into the query's result. At most MaxReady blocks wait: a fetch whose rows are not taken
+// (the waiting thread shows a question) pauses instead of holding the result twice.
+class TBlockQueue
+{
+public:
+    static constexpr int BlockRows = 1024;
+    static constexpr size_t MaxReady = 256;
+
+    // Fetching thread: hands over a full block and gets an emptied one to fill (the bytes are
+    // swapped); false when the fetch is to stop.
+    bool put(vx::db::TRowBlock &block, const std::atomic<bool> &stop)
+    {
+        std::unique_lock<std::mutex> lock(m_);
+        while (ready_.size() >= MaxReady) {
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            cv_.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        vx::db::TRowBlock full;
+        full.stride = block.stride;
+        full.rows = block.rows;
+        full.bytes.swap(block.bytes);
+        if (!spare_.empty()) {
+            block.bytes.swap(spare_.back());
+            spare_.pop_back();
+        }
+        ready_.push_back(std::move(full));
+        return !stop.load(std::memory_order_relaxed);
+    }
+
+    // Waiting thread: appends every block that is ready to the result, oldest first.
+    void take(const vx::db::TStatement &stmt, vx::db::TResult &out)
+    {
+        std::deque<vx::db::TRowBlock> blocks;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            blocks.swap(ready_);
+        }
+        cv_.notify_all();
+        for (vx::db::TRowBlock &b : blocks)
+            stmt.appendBlock(out, b);
+        std::lock_guard<std::mutex> lock(m_);
+        for (vx::db::TRowBlock &b : blocks)
+            if (spare_.size() < 4)
+                spare_.push_back(std::move(b.bytes));
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<vx::db::TRowBlock> ready_;
+    std::vector<std::vector<unsigned char>> spare_;
+};
+
+} // namespace
+
 bool TIBQuery::fetchWhileWaiting(int maxRows, const std::function<bool(int)> &wait)
 {
-    std::atomic<int> fetched{0};
+    // The statement runs and fetches on its thread; this thread takes the fetched rows into the
+    // result as they come, so that the caller's wait sees (and may read) every row taken so far.
     std::atomic<bool> stop{false};
     bool complete = false, outOfMemory = false;
-    const bool ran = db_.RunWaited(
-        [&] {
-            complete = stmt_.fetchAll(tr_.transaction(), result_, maxRows, [&](int n) {
-                fetched.store(n, std::memory_order_relaxed);
-                return !stop.load(std::memory_order_relaxed);
-            });
-        },
-        [&] {
-            if (!vx::MemoryAvailable(kFetchReserve)) {
-                // The result would take the memory the new cloud needs: the fetch stops here.
-                outOfMemory = true;
-                return false;
-            }
-            return wait(fetched.load(std::memory_order_relaxed));
-        },
-        stop);
+    TBlockQueue queue;
+    stmt_.beginResult(result_);
+    bool ran = false;
+    try {
+        ran = db_.RunWaited(
+            [&] {
+                complete = stmt_.fetchBlocks(tr_.transaction(), maxRows, TBlockQueue::BlockRows,
+                                             [&](vx::db::TRowBlock &b) { return queue.put(b, stop); });
+            },
+            [&] {
+                if (!vx::MemoryAvailable(kFetchReserve)) {
+                    // The result would take the memory the new cloud needs: the fetch stops here.
+                    outOfMemory = true;
+                    return false;
+                }
+                queue.take(stmt_, result_);
+                return wait(result_.rowCount());
+            },
+            stop);
+    } catch (...) {
+        result_.clear();
+        throw;
+    }
     if (outOfMemory)
         throw TDbError(Vxres::QueryResultTooLarge, 0);
     // Stopped: the engine's "cancelled" is no failure to report.
-    return ran && complete;
+    if (!ran || !complete)
+        return false;
+    queue.take(stmt_, result_);
+    result_.finish();
+    return true;
 }
 
 void TIBQuery::Open(int maxRows)

@@ -53,6 +53,7 @@ public:
     // the server and awaits the work; a server that does not answer the cancel within a few
     // seconds has its connection closed (the database is then disconnected). Gives false when
     // stopped (the stopped work's failure is no failure); otherwise rethrows the work's failure.
+    // A failure of keepGoing stops the work too and is raised once the work has ended.
     bool RunWaited(const std::function<void()> &work, const std::function<bool()> &keepGoing,
                    std::atomic<bool> &stop);
     // How long a cancelled statement may take to end before its connection is closed.
@@ -108,6 +109,12 @@ public:
     bool IsNull() const { return row_ < 0 || r_->isNull(row_, col_); }
     // Readings of the current record; a NULL (or no current record) gives "" and 0.
     QString AsString() const { return row_ < 0 ? QString() : r_->asText(row_, col_); }
+    // A text field's bytes as the engine sent them, without the blanks that pad a CHAR (empty
+    // for NULL and for fields that are no text); equal bytes are always the same text.
+    std::string_view TextBytes() const
+    {
+        return row_ < 0 ? std::string_view() : r_->textView(row_, col_);
+    }
     int32_t AsInteger() const { return row_ < 0 ? 0 : r_->asInt32(row_, col_); }
     // The value as a 64-bit integer (BIGINT whole).
     int64_t AsLargeInt() const { return row_ < 0 ? 0 : r_->asInt64(row_, col_); }
@@ -175,6 +182,9 @@ public:
     // Number of fields of the result: every column except arrays. Known once prepared.
     int FieldCount() const { return int(fieldCols_.size()); }
     TIBField Fields(int i) const;
+    // Field i of the record at row (0 .. the rows of result() - 1), which need not be current:
+    // the caller's wait reads the rows taken so far while Open still fetches.
+    TIBField FieldAt(int i, int row) const { return TIBField(&result_, fieldCols_[size_t(i)], row, i); }
 
     const vx::db::TResult &result() const { return result_; }
 

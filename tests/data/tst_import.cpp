@@ -98,6 +98,7 @@ private slots:
     void queryTable();
     void queryTextCodesAndRanking();
     void queryLargeAndHugeNumbers();
+    void queryReadWhileFetching();
     void queryStopped_data();
     void queryStopped();
     void queryFailures();
@@ -411,6 +412,57 @@ void TestImport::queryLargeAndHugeNumbers()
     r = vx::RunImport(querySource(dm, kinds, {1, 2}), host, fb);
     QCOMPARE(r.status, vx::TReadStatus::Canceled);
     QVERIFY(!r.cloud);
+}
+
+// The records are read while the client still fetches the result; the table is the result's,
+// record by record, as if it had been read afterwards.
+void TestImport::queryReadWhileFetching()
+{
+    Tdm1 dm;
+    vx::TFieldKinds kinds;
+    // 200 000 records, fetched over many polling intervals; texts of VARCHAR and padded CHAR.
+    QVERIFY(openQuery(dm,
+                      "select first 200000 a.NAME, a.A + b.A * 3000 as K, a.B, b.C, "
+                      "cast(upper(b.C) as char(6)) as CU, a.C as CA from BIG a cross join BIG b",
+                      kinds));
+    // The counts shown while the query is not yet open (still fetching): the fetch takes its
+    // rows in blocks of 1024, the reading counts every 64 records.
+    struct TWatch : vx::TFeedback {
+        const TIBQuery *q = nullptr;
+        int readWhileFetching = 0;
+        void OnCounter() override
+        {
+            const int n = Counter().split(' ')[0].toInt();
+            if (!q->Active() && n % 1024 != 0)
+                readWhileFetching = std::max(readWhileFetching, n);
+        }
+    } fb;
+    fb.q = &dm.IBQ_Data;
+    const vx::TReadResult r = vx::ReadQueryTable(dm, {{1, 2, 3, 4, 5}, kinds, 0}, fb);
+    QVERIFY(r.ok());
+    QVERIFY2(fb.readWhileFetching > 0, "no record was read while the result was fetched");
+    const TIBQuery &q = dm.IBQ_Data;
+    const vx::TSourceTable &t = r.table;
+    QCOMPARE(t.recordCount, 200000);
+    QCOMPARE(q.RecordCount(), 200000);
+    QCOMPARE(t.names.size(), size_t(200000));
+    QCOMPARE(t.columns[2].spellings.size(), size_t(7)); // c0 .. c6
+    QCOMPARE(t.columns[3].spellings.size(), size_t(7)); // C0 .. C6, the padding dropped
+    for (int i = 0; i < t.recordCount; ++i) {
+        if (t.names[size_t(i)] != q.FieldAt(0, i).AsString())
+            QFAIL(qPrintable(QStringLiteral("name of record %1").arg(i)));
+        for (int j : {0, 1}) {
+            const vx::TTableColumn &c = t.columns[size_t(j)];
+            if (c.values[size_t(i)] != float(q.FieldAt(j + 1, i).AsFloat()))
+                QFAIL(qPrintable(QStringLiteral("value %1 of record %2").arg(j).arg(i)));
+        }
+        for (int j : {2, 3, 4}) {
+            const vx::TTableColumn &c = t.columns[size_t(j)];
+            const QString text = c.spellings[size_t(c.spellingOf[size_t(i)])];
+            if (text != q.FieldAt(j + 1, i).AsString())
+                QFAIL(qPrintable(QStringLiteral("text %1 of record %2: %3").arg(j).arg(i).arg(text)));
+        }
+    }
 }
 
 void TestImport::queryStopped_data()
