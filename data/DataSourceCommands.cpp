@@ -5,6 +5,7 @@
 #include "app/UiService.h"
 #include "data/TForm_VXDataSource.h"
 #include "data/db/Tdm1.h"
+#include "data/xls/TXLSServer.h"
 
 #include <exception>
 
@@ -34,8 +35,12 @@ bool TForm_VXMain::RunDataSourceDialog()
             dialog.SetupFrom(DataSourceSpec, true);
             dialog.PrepareShow();
             confirmed = vx::ui().runDialog(&dialog) == QDialog::Accepted;
-            if (!confirmed)
+            if (!confirmed) {
                 dialog.CloseUnconfirmed();
+                // No load follows: the worker that holds the workbook for one ends.
+                if (xlsServer)
+                    xlsServer->endSession();
+            }
         }
         if (confirmed)
             LoadData(true);

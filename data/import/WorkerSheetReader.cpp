@@ -3,6 +3,7 @@
 #include "data/import/SheetRecords.h"
 #include "data/sheets/SheetReaders.h"
 #include "data/sheets/TableSheetReader.h"
+#include "data/worker/WireFormat.h"
 #include "data/worker/WorkerRun.h"
 #include "data/xls/TXLSServer.h"
 #include "data/xls/XlsGuard.h"
@@ -33,29 +34,8 @@ qint64 maxInputBytes()
 
 // ---------------------------------------------------------------------------- writing
 
-class TWriter
-{
-public:
-    QByteArray bytes;
-
-    void u32(std::uint32_t v) { raw(&v, 4); }
-    void i32(std::int32_t v) { raw(&v, 4); }
-    void text(const QString &s)
-    {
-        u32(std::uint32_t(s.size()));
-        raw(s.constData(), size_t(s.size()) * sizeof(QChar));
-    }
-    template <class T> void vector(const std::vector<T> &v)
-    {
-        u32(std::uint32_t(v.size()));
-        raw(v.data(), v.size() * sizeof(T));
-    }
-    void raw(const void *p, size_t n)
-    {
-        if (n > 0)
-            bytes.append(static_cast<const char *>(p), qsizetype(n));
-    }
-};
+using worker::TWireReader;
+using worker::TWireWriter;
 
 QByteArray frame(char tag, const QByteArray &payload)
 {
@@ -69,72 +49,6 @@ QByteArray frame(char tag, const QByteArray &payload)
 }
 
 // ---------------------------------------------------------------------------- reading
-
-// Reads a payload with every access bounded; a read past the end makes the reader bad.
-class TReader
-{
-public:
-    TReader(const char *data, qsizetype size) : p_(data), left_(size) {}
-    bool ok() const { return ok_; }
-    bool atEnd() const { return ok_ && left_ == 0; }
-
-    std::uint32_t u32()
-    {
-        std::uint32_t v = 0;
-        raw(&v, 4);
-        return v;
-    }
-    std::int32_t i32()
-    {
-        std::int32_t v = 0;
-        raw(&v, 4);
-        return v;
-    }
-    QString text()
-    {
-        const std::uint32_t n = u32();
-        if (!fits(n, sizeof(QChar)))
-            return QString();
-        QString s(qsizetype(n), Qt::Uninitialized);
-        raw(s.data(), size_t(n) * sizeof(QChar));
-        return s;
-    }
-    template <class T> std::vector<T> vector()
-    {
-        const std::uint32_t n = u32();
-        if (!fits(n, sizeof(T)))
-            return {};
-        std::vector<T> v(n);
-        raw(v.data(), size_t(n) * sizeof(T));
-        return v;
-    }
-    // A count of items of at least `itemBytes` each that the bytes left can hold.
-    std::uint32_t count(size_t itemBytes)
-    {
-        const std::uint32_t n = u32();
-        return fits(n, itemBytes) ? n : 0;
-    }
-
-private:
-    const char *p_;
-    qsizetype left_;
-    bool ok_ = true;
-
-    bool fits(std::uint64_t n, size_t itemBytes)
-    {
-        if (ok_ && n * itemBytes > std::uint64_t(left_))
-            ok_ = false;
-        return ok_;
-    }
-    void raw(void *to, size_t n)
-    {
-        if (!fits(n, 1) || n == 0) // (an empty vector may have no storage at all)
-            return;
-        std::memcpy(to, p_, n);
-        p_ += n;
-        left_ -= qsizetype(n);
-    }
-};
 
 bool validKind(std::int32_t k)
 {
@@ -169,7 +83,7 @@ bool consistent(const TSourceTable &t)
     return true;
 }
 
-bool decodeResult(TReader &r, TReadResult &out)
+bool decodeResult(TWireReader &r, TReadResult &out)
 {
     TReadResult result;
     if (r.u32() != kResultVersion)
@@ -178,17 +92,8 @@ bool decodeResult(TReader &r, TReadResult &out)
     if (status > std::uint32_t(TReadStatus::Canceled))
         return false;
     result.status = TReadStatus(status);
-    const std::uint32_t messages = r.count(12);
-    for (std::uint32_t i = 0; i < messages && r.ok(); ++i) {
-        TMessage m;
-        const std::uint32_t kind = r.u32();
-        if (kind > std::uint32_t(MsgKind::Plain))
-            return false;
-        m.kind = MsgKind(kind);
-        m.text = r.text();
-        m.title = r.text();
-        result.messages.append(m);
-    }
+    if (!r.messages(result.messages))
+        return false;
     TSourceTable &t = result.table;
     const std::uint32_t source = r.u32();
     if (source > std::uint32_t(TSourceKind::Database))
@@ -264,11 +169,14 @@ public:
         return ok_;
     }
 
+    // Whether the result frame has come whole.
+    bool complete() const { return result_ >= 0; }
+
     bool result(const QByteArray &output, TReadResult &out)
     {
         if (!take(output) || result_ < 0 || at_ != output.size())
             return false;
-        TReader r(output.constData() + result_, resultSize_);
+        TWireReader r(output.constData() + result_, resultSize_);
         return decodeResult(r, out);
     }
 
@@ -281,7 +189,7 @@ private:
 
     void progress(const char *payload, qsizetype size)
     {
-        TReader r(payload, size);
+        TWireReader r(payload, size);
         const std::uint32_t phase = r.u32();
         const std::int32_t steps = r.i32();
         const std::int32_t done = r.i32();
@@ -307,41 +215,74 @@ private:
 
 // ---------------------------------------------------------------------------- program side
 
+namespace {
+
+// The records of a worker's answer: `run` runs or asks the worker, with the wait (the feedback
+// polled, a stop ends the worker), the watch of its output (progress replayed as it comes) and
+// the test for a whole answer. A stop gives Canceled; a worker that fails, crashes, runs out of
+// memory or time, or sends no whole result gives the reader's failure for the file.
+using TRecordsRun = std::function<worker::TRunResult(
+    const worker::TKeepWaiting &, const worker::TOutputSeen &, const worker::TReplyComplete &)>;
+
+TReadResult recordsFromWorker(const QString &name, TFeedback &feedback, const TRecordsRun &run)
+{
+    TReadResult result;
+    TFrameReader frames(&feedback);
+    bool framesOk = true;
+    worker::TRunResult ran = run(
+        [&feedback] { return !feedback.Wait(); },
+        [&](const QByteArray &output) { framesOk = framesOk && frames.take(output); },
+        [&](const QByteArray &) { return !framesOk || frames.complete(); });
+    // A stop asked while the last frames were replayed counts as for a read in the program,
+    // even when the worker has already finished.
+    if (ran.outcome == worker::TOutcome::Stopped || feedback.IsCanceled()) {
+        result.status = TReadStatus::Canceled;
+        return result;
+    }
+    if (ran.outcome == worker::TOutcome::Done && (!framesOk || !frames.result(ran.output, result)))
+        ran.outcome = worker::TOutcome::Failed; // no whole result: a broken worker
+    if (ran.outcome != worker::TOutcome::Done) {
+        result = TReadResult();
+        result.messages.append(
+            {MsgKind::Stop, TXLSServer::readerFailure(name, ran), Xlsres::XLSServerErrorTitle});
+    }
+    return result;
+}
+
+} // namespace
+
 TReadResult TWorkerSheetReader::Read(const QString &path, const TSheetRequest &request,
                                      TFeedback &feedback) const
 {
-    TReadResult result;
     const QString name = path.trimmed();
     // The file is opened here, read-only; the worker gets the open descriptor and nothing else.
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxInputBytes()) {
         const QString reason =
             file.isOpen() ? QString(Xlsres::BookTooLarge) : QString(Xlsres::BookNotReadable);
+        TReadResult result;
         result.messages.append({MsgKind::Stop, TXLSServer::bookOpenFailure(name, reason),
                                 Xlsres::XLSServerErrorTitle});
         return result;
     }
-    TFrameReader frames(&feedback);
-    bool framesOk = true;
-    worker::TRunResult run = worker::runWorker(
-        TXLSServer::readerProgram(), RecordsArguments(name, request), TXLSServer::readerLimits(),
-        [&feedback] { return !feedback.Wait(); }, file.handle(),
-        [&](const QByteArray &output) { framesOk = framesOk && frames.take(output); });
-    file.close();
-    // A stop asked while the last frames were replayed counts as for a read in the program,
-    // even when the worker has already finished.
-    if (run.outcome == worker::TOutcome::Stopped || feedback.IsCanceled()) {
-        result.status = TReadStatus::Canceled;
-        return result;
-    }
-    if (run.outcome == worker::TOutcome::Done && (!framesOk || !frames.result(run.output, result)))
-        run.outcome = worker::TOutcome::Failed; // no whole result: a broken worker
-    if (run.outcome != worker::TOutcome::Done) {
-        result = TReadResult();
-        result.messages.append(
-            {MsgKind::Stop, TXLSServer::readerFailure(name, run), Xlsres::XLSServerErrorTitle});
-    }
-    return result;
+    return recordsFromWorker(
+        name, feedback,
+        [&](const worker::TKeepWaiting &wait, const worker::TOutputSeen &seen,
+            const worker::TReplyComplete &) {
+            return worker::runWorker(TXLSServer::readerProgram(), RecordsArguments(name, request),
+                                     TXLSServer::readerLimits(), wait, file.handle(), seen);
+        });
+}
+
+TReadResult ReadRecordsInSession(worker::TSession &session, const QString &name,
+                                 const TSheetRequest &request, TFeedback &feedback)
+{
+    return recordsFromWorker(
+        name, feedback,
+        [&](const worker::TKeepWaiting &wait, const worker::TOutputSeen &seen,
+            const worker::TReplyComplete &complete) {
+            return session.request(RecordsArguments(name, request), wait, complete, seen);
+        });
 }
 
 // ---------------------------------------------------------------------------- worker side
@@ -399,21 +340,32 @@ bool ParseRecordsArguments(const QStringList &arguments, QString &name, TSheetRe
     return true;
 }
 
-QByteArray EncodeProgressFrame(const QString &phase, int steps, int progress)
+namespace {
+
+// A progress frame: the phase's number (from 1, so that a phase set again is a new one), its
+// steps, the steps done and its text.
+QByteArray progressFrame(std::uint32_t phaseNumber, int steps, int progress, const QString &phase)
 {
-    // The phase's number is filled in by the feedback; a frame made alone is phase 1.
-    TWriter w;
-    w.u32(1);
+    TWireWriter w;
+    w.u32(phaseNumber);
     w.i32(steps);
     w.i32(progress);
     w.text(phase);
     return frame(kProgress, w.bytes);
 }
 
+} // namespace
+
+QByteArray EncodeProgressFrame(const QString &phase, int steps, int progress)
+{
+    // The phase's number is filled in by the feedback; a frame made alone is phase 1.
+    return progressFrame(1, steps, progress, phase);
+}
+
 QByteArray EncodeResultFrame(const TReadResult &result)
 {
     const TSourceTable &t = result.table;
-    TWriter w;
+    TWireWriter w;
     size_t guess = 64;
     for (const QString &s : t.names)
         guess += 4 + size_t(s.size()) * 2;
@@ -425,12 +377,7 @@ QByteArray EncodeResultFrame(const TReadResult &result)
     w.u32(0);
     w.u32(kResultVersion);
     w.u32(std::uint32_t(result.status));
-    w.u32(std::uint32_t(result.messages.size()));
-    for (const TMessage &m : result.messages) {
-        w.u32(std::uint32_t(m.kind));
-        w.text(m.text);
-        w.text(m.title);
-    }
+    w.messages(result.messages);
     w.u32(std::uint32_t(t.source));
     w.i32(t.recordCount);
     w.u32(std::uint32_t(t.names.size()));
@@ -513,12 +460,7 @@ void TFrameFeedback::send(bool now)
     lastSent_ = nowMillis();
     sentPhase_ = phaseNumber_;
     sentProgress_ = progress_;
-    TWriter w;
-    w.u32(phaseNumber_);
-    w.i32(steps_);
-    w.i32(progress_);
-    w.text(phase_);
-    if (!write_(frame(kProgress, w.bytes)))
+    if (!write_(progressFrame(phaseNumber_, steps_, progress_, phase_)))
         Cancel();
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "data/import/SheetReader.h"
+#include "data/worker/WorkerRun.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -31,6 +32,12 @@ public:
     TReadResult Read(const QString &path, const TSheetRequest &request,
                      TFeedback &feedback) const override;
 };
+
+// The records of the sheet a worker session holds open (TXLSServer::session): the request goes
+// to that worker, which reads them from the workbook it parsed when the sheet was opened. Results
+// and failures as TWorkerSheetReader's; any outcome but a whole result ends the session.
+TReadResult ReadRecordsInSession(worker::TSession &session, const QString &name,
+                                 const TSheetRequest &request, TFeedback &feedback);
 
 // The reader of the file's format on the bytes of a file already read (in the worker): .xls by
 // FreeXL, .xlsx, .ods and CSV by data/sheets. `name` names the file in messages.

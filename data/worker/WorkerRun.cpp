@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,11 +49,28 @@ void setLimit(int resource, std::uint64_t value)
 
 } // namespace
 
-TRunResult runWorker(const QString &program, const QStringList &arguments, const TLimits &limits,
-                     const TKeepWaiting &keepWaiting, int inputFd, const TOutputSeen &outputSeen)
+namespace {
+
+// A started worker: its process, the read end of its output, and (for a session) the socket its
+// requests go to.
+struct TChild {
+    pid_t pid = -1;
+    int out = -1;
+    int requests = -1;
+};
+
+void closeFd(int &fd)
 {
-    TRunResult result;
-    // Everything the child needs is prepared before the fork: after it, only system calls.
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Starts the worker. Everything the child needs is prepared before the fork: after it, only
+// system calls. Its standard input is /dev/null, or for a session its end of the request socket.
+bool spawn(const QString &program, const QStringList &arguments, const TLimits &limits,
+           int inputFd, bool session, TChild &child, QString &detail)
+{
     const QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> args;
     args.push_back(path);
@@ -91,8 +109,17 @@ TRunResult runWorker(const QString &program, const QStringList &arguments, const
 
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
-        result.detail = QStringLiteral("pipe: %1").arg(errno);
-        return result;
+        detail = QStringLiteral("pipe: %1").arg(errno);
+        return false;
+    }
+    // A socket, not a pipe, for the requests: a write to a worker that has ended fails
+    // (MSG_NOSIGNAL) instead of raising SIGPIPE in this process.
+    int req[2] = {-1, -1};
+    if (session && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, req) != 0) {
+        detail = QStringLiteral("socketpair: %1").arg(errno);
+        ::close(out[0]);
+        ::close(out[1]);
+        return false;
     }
     // A larger pipe: fewer switches between the worker writing and this process reading.
     fcntl(out[1], F_SETPIPE_SZ, 1 << 20);
@@ -103,14 +130,20 @@ TRunResult runWorker(const QString &program, const QStringList &arguments, const
     if (pid < 0) {
         ::close(out[0]);
         ::close(out[1]);
-        result.detail = QStringLiteral("fork: %1").arg(errno);
-        return result;
+        closeFd(req[0]);
+        closeFd(req[1]);
+        detail = QStringLiteral("fork: %1").arg(errno);
+        return false;
     }
     if (pid == 0) {
         // The worker: standard output is the pipe, descriptor 3 the input, nothing else open.
-        const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (devnull >= 0)
-            dup2(devnull, 0);
+        if (session) {
+            dup2(req[1], 0);
+        } else {
+            const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (devnull >= 0)
+                dup2(devnull, 0);
+        }
         dup2(out[1], 1);
         if (inputFd >= 0)
             dup2(inputFd, 3);
@@ -133,96 +166,36 @@ TRunResult runWorker(const QString &program, const QStringList &arguments, const
         _exit(127);
     }
     ::close(out[1]);
-    const int fd = out[0];
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    closeFd(req[1]);
+    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
+    child.pid = pid;
+    child.out = out[0];
+    child.requests = req[0];
+    return true;
+}
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limits.wallMillis);
-    TOutcome killedAs = TOutcome::Done; // Done: not killed by us
-    bool open = true;
-    int status = 0;
-    bool reaped = false;
-    char buf[65536];
-    while (true) {
-        if (open) {
-            pollfd p{fd, POLLIN, 0};
-            poll(&p, 1, 20);
-            const qsizetype before = result.output.size();
-            while (true) {
-                const ssize_t n = ::read(fd, buf, sizeof buf);
-                if (n > 0) {
-                    result.output.append(buf, n);
-                    if (std::uint64_t(result.output.size()) > limits.outputBytes) {
-                        killedAs = TOutcome::OutOfMemory;
-                        result.detail = QStringLiteral("output over its limit");
-                        break;
-                    }
-                    continue;
-                }
-                if (n == 0)
-                    open = false;
-                else if (errno == EINTR)
-                    continue;
-                break;
-            }
-            if (outputSeen && killedAs == TOutcome::Done && result.output.size() > before)
-                outputSeen(result.output);
-        } else {
-            // Output closed: the worker is exiting.
-            const pid_t w = waitpid(pid, &status, WNOHANG);
-            if (w == pid) {
-                reaped = true;
-                break;
-            }
-            usleep(2000);
-        }
-        if (killedAs != TOutcome::Done)
-            break;
-        const std::uint64_t rss = residentBytes(pid);
-        result.peakResident = std::max(result.peakResident, rss);
-        if (limits.residentMemory && rss > limits.residentMemory) {
-            killedAs = TOutcome::OutOfMemory;
-            result.detail = QStringLiteral("resident memory over its limit");
-            break;
-        }
-        if (Clock::now() > deadline) {
-            killedAs = TOutcome::TooLong;
-            result.detail = QStringLiteral("past the deadline");
-            break;
-        }
-        if (keepWaiting && !keepWaiting()) {
-            killedAs = TOutcome::Stopped;
-            result.detail = QStringLiteral("stopped");
-            break;
-        }
-        if (open) {
-            // A worker that closed its output early but keeps running is caught here.
-            const pid_t w = waitpid(pid, &status, WNOHANG);
-            if (w == pid) {
-                reaped = true;
-                // Read what is left in the pipe.
-                while (true) {
-                    const ssize_t n = ::read(fd, buf, sizeof buf);
-                    if (n > 0 && std::uint64_t(result.output.size()) + n <= limits.outputBytes)
-                        result.output.append(buf, n);
-                    else if (!(n < 0 && errno == EINTR))
-                        break;
-                }
-                break;
-            }
+// Kills the worker (when it has not been reaped yet), reaps it and closes its descriptors.
+void finish(TChild &c, bool reaped, int &status)
+{
+    if (c.pid > 0 && !reaped) {
+        kill(c.pid, SIGKILL);
+        while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    ::close(fd);
-    if (!reaped) {
-        kill(pid, SIGKILL);
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    c.pid = -1;
+    closeFd(c.out);
+    closeFd(c.requests);
+}
 
+// The outcome of a worker that has ended: killed here as `killedAs` (Done: not killed here),
+// or by its exit status.
+void classify(TRunResult &result, TOutcome killedAs, int status, const QString &program)
+{
     if (killedAs != TOutcome::Done) {
         result.outcome = killedAs;
         result.signal = SIGKILL;
         result.output.clear();
-        return result;
+        return;
     }
     if (WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
@@ -251,7 +224,232 @@ TRunResult runWorker(const QString &program, const QStringList &arguments, const
     }
     if (result.outcome != TOutcome::Done)
         result.output.clear();
+}
+
+// Reads the worker's output into result.output under the limits (the deadline from now) until
+// `complete` (when given) finds a whole reply in it: true, the worker still running. Otherwise
+// the worker has ended (it exited, or was killed here), has been reaped, and result says how;
+// a worker of a session that exits before its reply is Failed.
+bool waitChild(TChild &c, const TLimits &limits, const TKeepWaiting &keepWaiting,
+               const TOutputSeen &outputSeen, const TReplyComplete &complete,
+               const QString &program, TRunResult &result)
+{
+    const int fd = c.out;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limits.wallMillis);
+    TOutcome killedAs = TOutcome::Done; // Done: not killed by us
+    bool open = true;
+    int status = 0;
+    bool reaped = false;
+    char buf[65536];
+    while (true) {
+        if (open) {
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 20);
+            const qsizetype before = result.output.size();
+            while (true) {
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n > 0) {
+                    result.output.append(buf, n);
+                    if (std::uint64_t(result.output.size()) > limits.outputBytes) {
+                        killedAs = TOutcome::OutOfMemory;
+                        result.detail = QStringLiteral("output over its limit");
+                        break;
+                    }
+                    continue;
+                }
+                if (n == 0)
+                    open = false;
+                else if (errno == EINTR)
+                    continue;
+                break;
+            }
+            const bool more = result.output.size() > before;
+            if (outputSeen && killedAs == TOutcome::Done && more)
+                outputSeen(result.output);
+            if (complete && killedAs == TOutcome::Done && more && complete(result.output)) {
+                result.outcome = TOutcome::Done;
+                return true;
+            }
+        } else {
+            // Output closed: the worker is exiting.
+            const pid_t w = waitpid(c.pid, &status, WNOHANG);
+            if (w == c.pid) {
+                reaped = true;
+                break;
+            }
+            usleep(2000);
+        }
+        if (killedAs != TOutcome::Done)
+            break;
+        const std::uint64_t rss = residentBytes(c.pid);
+        result.peakResident = std::max(result.peakResident, rss);
+        if (limits.residentMemory && rss > limits.residentMemory) {
+            killedAs = TOutcome::OutOfMemory;
+            result.detail = QStringLiteral("resident memory over its limit");
+            break;
+        }
+        if (Clock::now() > deadline) {
+            killedAs = TOutcome::TooLong;
+            result.detail = QStringLiteral("past the deadline");
+            break;
+        }
+        if (keepWaiting && !keepWaiting()) {
+            killedAs = TOutcome::Stopped;
+            result.detail = QStringLiteral("stopped");
+            break;
+        }
+        if (open) {
+            // A worker that closed its output early but keeps running is caught here.
+            const pid_t w = waitpid(c.pid, &status, WNOHANG);
+            if (w == c.pid) {
+                reaped = true;
+                // Read what is left in the pipe.
+                while (true) {
+                    const ssize_t n = ::read(fd, buf, sizeof buf);
+                    if (n > 0 && std::uint64_t(result.output.size()) + n <= limits.outputBytes)
+                        result.output.append(buf, n);
+                    else if (!(n < 0 && errno == EINTR))
+                        break;
+                }
+                if (complete && killedAs == TOutcome::Done && complete(result.output)) {
+                    // The whole reply came before the worker ended: answered, session over.
+                    finish(c, true, status);
+                    result.outcome = TOutcome::Done;
+                    return true;
+                }
+                break;
+            }
+        }
+    }
+    finish(c, reaped, status);
+    classify(result, killedAs, status, program);
+    if (complete && result.outcome == TOutcome::Done) {
+        result.outcome = TOutcome::Failed;
+        result.detail = QStringLiteral("ended before its reply");
+        result.output.clear();
+    }
+    return false;
+}
+
+} // namespace
+
+TRunResult runWorker(const QString &program, const QStringList &arguments, const TLimits &limits,
+                     const TKeepWaiting &keepWaiting, int inputFd, const TOutputSeen &outputSeen)
+{
+    TRunResult result;
+    TChild child;
+    if (!spawn(program, arguments, limits, inputFd, false, child, result.detail))
+        return result;
+    waitChild(child, limits, keepWaiting, outputSeen, {}, program, result);
     return result;
+}
+
+// ---------------------------------------------------------------------------- session
+
+QByteArray RequestBytes(const QStringList &request)
+{
+    QByteArray b;
+    auto put = [&b](std::uint32_t v) { b.append(reinterpret_cast<const char *>(&v), 4); };
+    put(std::uint32_t(request.size()));
+    for (const QString &item : request) {
+        const QByteArray u = item.toUtf8();
+        put(std::uint32_t(u.size()));
+        b.append(u);
+    }
+    return b;
+}
+
+TSession::~TSession()
+{
+    end();
+}
+
+bool TSession::start(const QString &program, const QStringList &arguments, const TLimits &limits,
+                     int inputFd, QString *detail)
+{
+    end();
+    TChild c;
+    QString why;
+    if (!spawn(program, arguments, limits, inputFd, true, c, why)) {
+        if (detail)
+            *detail = why;
+        return false;
+    }
+    pid_ = c.pid;
+    exitStatus_ = -1;
+    out_ = c.out;
+    requests_ = c.requests;
+    limits_ = limits;
+    program_ = program;
+    return true;
+}
+
+bool TSession::running()
+{
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    const pid_t w = waitpid(pid_, &status, WNOHANG);
+    if (w == pid_ || (w < 0 && errno == ECHILD)) {
+        // It ended on its own while it waited: reaped, nothing more to kill.
+        TChild c{-1, out_, requests_};
+        finish(c, true, status);
+        exitStatus_ = w == pid_ ? status : 0;
+        pid_ = -1;
+        out_ = requests_ = -1;
+        return false;
+    }
+    return true;
+}
+
+TRunResult TSession::request(const QStringList &request, const TKeepWaiting &keepWaiting,
+                             const TReplyComplete &complete, const TOutputSeen &outputSeen)
+{
+    TRunResult result;
+    if (!running()) {
+        // A worker that ended before it was asked (it could not be started, it crashed) gives
+        // that outcome once; an ended session gives Failed.
+        if (exitStatus_ >= 0)
+            classify(result, TOutcome::Done, exitStatus_, program_);
+        else
+            result.outcome = TOutcome::Failed;
+        exitStatus_ = -1;
+        if (result.outcome == TOutcome::Done)
+            result.outcome = TOutcome::Failed;
+        if (result.detail.isEmpty())
+            result.detail = QStringLiteral("the session has ended");
+        return result;
+    }
+    TChild c{pid_, out_, requests_};
+    const QByteArray bytes = RequestBytes(request);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(requests_, bytes.constData() + done, size_t(bytes.size() - done),
+                                 MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // the worker has gone: its exit is read below
+        done += n;
+    }
+    const bool answered =
+        waitChild(c, limits_, keepWaiting, outputSeen, complete, program_, result);
+    if (!answered || c.pid < 0) {
+        pid_ = -1;
+        out_ = requests_ = -1;
+    }
+    return result;
+}
+
+void TSession::end()
+{
+    if (pid_ <= 0)
+        return;
+    TChild c{pid_, out_, requests_};
+    int status = 0;
+    finish(c, false, status);
+    pid_ = -1;
+    out_ = requests_ = -1;
 }
 
 } // namespace vx::worker

@@ -61,4 +61,48 @@ TRunResult runWorker(const QString &program, const QStringList &arguments, const
                      const TKeepWaiting &keepWaiting = {}, int inputFd = -1,
                      const TOutputSeen &outputSeen = {});
 
+// Whether the output so far holds a whole reply to a session's request.
+using TReplyComplete = std::function<bool(const QByteArray &output)>;
+
+// A worker kept running for several requests on one input (the workbook the data-source dialog
+// lists, then the records of the load), so that the file is read and parsed once. The worker gets
+// its requests on its standard input (RequestBytes, read by worker::readRequest) and answers each
+// on its standard output. Its limits hold for each request: the deadline counts from the request,
+// the resident memory is watched while it answers; between requests it only waits. Any outcome of
+// a request but Done ends the session (the worker is killed); so do end() and the destructor.
+class TSession
+{
+public:
+    TSession() = default;
+    ~TSession();
+    TSession(const TSession &) = delete;
+    TSession &operator=(const TSession &) = delete;
+
+    // Starts the worker as runWorker does; false (detail set) when it could not be started.
+    bool start(const QString &program, const QStringList &arguments, const TLimits &limits,
+               int inputFd, QString *detail = nullptr);
+    // Started, not ended, and the worker has not exited meanwhile.
+    bool running();
+    // Sends a request and waits until `complete` finds the whole reply in the output: Done with
+    // the reply as the output. A worker that ends before (or had ended) gives its exit's outcome,
+    // Failed for a normal exit; keepWaiting false kills it (Stopped).
+    TRunResult request(const QStringList &request, const TKeepWaiting &keepWaiting,
+                       const TReplyComplete &complete, const TOutputSeen &outputSeen = {});
+    void end();
+    // The worker's process id while it runs (for tests), else -1.
+    int pid() const { return pid_; }
+
+private:
+    int pid_ = -1;
+    int exitStatus_ = -1; // how it ended when it ended on its own, unasked (-1: not so)
+    int out_ = -1;      // the worker's standard output, read here
+    int requests_ = -1; // the socket its requests go to
+    TLimits limits_;
+    QString program_;
+};
+
+// A request as the bytes a session sends: the count of its items, then each item's length and
+// its UTF-8 text, all counts 32-bit.
+QByteArray RequestBytes(const QStringList &request);
+
 } // namespace vx::worker

@@ -244,6 +244,45 @@ bool readInput(QByteArray &bytes, std::uint64_t maxBytes)
     }
 }
 
+namespace {
+
+// Reads exactly n bytes from standard input; false at its end or on an error.
+bool readExactly(char *to, std::size_t n)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::read(0, to + done, n - done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        done += std::size_t(r);
+    }
+    return true;
+}
+
+} // namespace
+
+bool readRequest(QStringList &request)
+{
+    // A request names a task and a few numbers and names: anything larger is no request.
+    constexpr std::uint32_t kMostItems = 64, kMostItemBytes = 1 << 16;
+    request.clear();
+    std::uint32_t count = 0;
+    if (!readExactly(reinterpret_cast<char *>(&count), 4) || count > kMostItems)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t n = 0;
+        if (!readExactly(reinterpret_cast<char *>(&n), 4) || n > kMostItemBytes)
+            return false;
+        QByteArray item(qsizetype(n), Qt::Uninitialized);
+        if (n > 0 && !readExactly(item.data(), n))
+            return false;
+        request << QString::fromUtf8(item);
+    }
+    return true;
+}
+
 bool writeOutput(const QByteArray &bytes)
 {
     qsizetype done = 0;

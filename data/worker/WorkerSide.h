@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,10 @@ bool enterSandbox(QString *error = nullptr);
 
 // Reads descriptor 3 to its end; false on a read error or beyond maxBytes.
 bool readInput(QByteArray &bytes, std::uint64_t maxBytes);
+
+// The next request of a session (worker::TSession) from standard input; false at its end (the
+// program ended the session) or for bytes that are no request.
+bool readRequest(QStringList &request);
 
 // Writes the whole result to standard output.
 bool writeOutput(const QByteArray &bytes);

@@ -1,5 +1,6 @@
 #include "SheetSnapshot.h"
 
+#include "data/worker/WireFormat.h"
 #include "engine/Messages.h"
 
 #include <algorithm>
@@ -9,85 +10,38 @@ namespace vx::xls {
 
 namespace {
 
-constexpr char kMagic[4] = {'V', 'X', 'S', '1'};
-
-void putU32(QByteArray &b, std::uint32_t v)
-{
-    char c[4];
-    std::memcpy(c, &v, 4);
-    b.append(c, 4);
-}
-
-void putText(QByteArray &b, const QString &s)
-{
-    const QByteArray u = s.toUtf8();
-    putU32(b, std::uint32_t(u.size()));
-    b.append(u);
-}
-
-// Reads from an encoded snapshot with every access bounded.
-struct Reader {
-    const QByteArray &b;
-    qsizetype at = 0;
-    bool ok = true;
-    bool need(qsizetype n)
-    {
-        if (!ok || n < 0 || b.size() - at < n)
-            ok = false;
-        return ok;
-    }
-    std::uint32_t u32()
-    {
-        std::uint32_t v = 0;
-        if (need(4)) {
-            std::memcpy(&v, b.constData() + at, 4);
-            at += 4;
-        }
-        return v;
-    }
-    QString text()
-    {
-        const std::uint32_t n = u32();
-        if (!need(qsizetype(n)))
-            return QString();
-        const QString s = QString::fromUtf8(b.constData() + at, qsizetype(n));
-        at += n;
-        return s;
-    }
-};
+constexpr char kMagic[4] = {'V', 'X', 'S', '2'};
 
 enum : std::uint8_t { TagEmpty, TagInteger, TagReal, TagText, TagDateTime };
 
 } // namespace
 
-TSheetSnapshot TSheetSnapshot::read(const QString &name, QByteArray image, int sheetNumber)
+TSheetSnapshot TSheetSnapshot::of(TXLSServer &xls, int sheetNumber, bool opened, int rows,
+                                  QList<TMessage> messages)
 {
     TSheetSnapshot s;
     s.sheet = sheetNumber;
-    {
-        TXLSServer xls;
-        xls.Report = [&s](const TMessage &m) { s.messages.append(Message{m.kind, m.text, m.title}); };
-        if (xls.OpenImage(name, std::move(image), sheetNumber)) {
-            s.stage = Stage::SheetOpen;
-            s.sheetCount = xls.sheetCount();
-            s.firstRow = xls.FirstRow();
-            s.firstColumn = xls.FirstColumn();
-            s.rowCount = xls.RowCount();
-            s.columnCount = xls.ColumnCount();
-            // Nine bytes per number; texts grow the buffer as they come.
-            const qsizetype cells = qsizetype(s.rowCount) * qsizetype(s.columnCount);
-            s.built_.resize(cells * 9 + 64);
-            qsizetype at = 0;
-            for (int r = 0; r < s.rowCount; ++r)
-                for (int c = 0; c < s.columnCount; ++c)
-                    s.appendCell(xls.ReadCell(s.firstRow + r, s.firstColumn + c), at);
-            s.built_.resize(at);
-            s.builtCount_ = std::uint32_t(cells);
-        } else if (xls.lastOpenReachedSheet()) {
-            s.stage = Stage::BookOnly;
-        }
-        xls.CloseAll();
+    if (opened) {
+        s.stage = Stage::SheetOpen;
+        s.sheetCount = xls.sheetCount();
+        s.firstRow = xls.FirstRow();
+        s.firstColumn = xls.FirstColumn();
+        s.rowCount = xls.RowCount();
+        s.columnCount = xls.ColumnCount();
+        s.storedRows = rows < 0 ? s.rowCount : std::min(rows, s.rowCount);
+        // Nine bytes per number; texts grow the buffer as they come.
+        const qsizetype cells = qsizetype(s.storedRows) * qsizetype(s.columnCount);
+        s.built_.resize(cells * 9 + 64);
+        qsizetype at = 0;
+        for (int r = 0; r < s.storedRows; ++r)
+            for (int c = 0; c < s.columnCount; ++c)
+                s.appendCell(xls.ReadCell(s.firstRow + r, s.firstColumn + c), at);
+        s.built_.resize(at);
+        s.builtCount_ = std::uint32_t(cells);
+    } else if (xls.lastOpenReachedSheet()) {
+        s.stage = Stage::BookOnly;
     }
+    s.messages = std::move(messages);
     return s;
 }
 
@@ -128,32 +82,27 @@ void TSheetSnapshot::appendCell(const TXLSValue &v, qsizetype &at)
 
 QByteArray TSheetSnapshot::encode() const
 {
-    QByteArray b;
-    b.reserve(64 + built_.size());
-    b.append(kMagic, 4);
+    worker::TWireWriter w;
+    w.bytes.reserve(64 + built_.size());
+    w.raw(kMagic, 4);
     for (std::uint32_t v : {std::uint32_t(stage), std::uint32_t(sheet), std::uint32_t(sheetCount),
                             std::uint32_t(firstRow), std::uint32_t(firstColumn),
                             std::uint32_t(rowCount), std::uint32_t(columnCount),
-                            std::uint32_t(messages.size())})
-        putU32(b, v);
-    for (const Message &m : messages) {
-        putU32(b, std::uint32_t(m.kind));
-        putText(b, m.text);
-        putText(b, m.title);
-    }
-    putU32(b, builtCount_);
-    b.append(built_);
-    return b;
+                            std::uint32_t(storedRows)})
+        w.u32(v);
+    w.messages(messages);
+    w.u32(builtCount_);
+    w.bytes.append(built_);
+    return w.bytes;
 }
 
 bool TSheetSnapshot::decode(QByteArray bytes)
 {
     *this = TSheetSnapshot();
     raw_ = std::move(bytes);
-    Reader r{raw_};
-    if (!r.need(4) || std::memcmp(raw_.constData(), kMagic, 4) != 0)
+    if (raw_.size() < 4 || std::memcmp(raw_.constData(), kMagic, 4) != 0)
         return false;
-    r.at = 4;
+    worker::TWireReader r(raw_.constData() + 4, raw_.size() - 4);
     const std::uint32_t st = r.u32();
     sheet = int(r.u32());
     sheetCount = int(r.u32());
@@ -161,55 +110,95 @@ bool TSheetSnapshot::decode(QByteArray bytes)
     firstColumn = int(r.u32());
     rowCount = int(r.u32());
     columnCount = int(r.u32());
-    const std::uint32_t count = r.u32();
-    if (!r.ok || st > 2 || count > 1000)
+    storedRows = int(r.u32());
+    if (!r.ok() || st > 2)
         return false;
     stage = Stage(st);
-    for (std::uint32_t i = 0; i < count && r.ok; ++i) {
-        Message m;
-        const std::uint32_t kind = r.u32();
-        if (kind > std::uint32_t(MsgKind::Plain))
-            return false;
-        m.kind = MsgKind(kind);
-        m.text = r.text();
-        m.title = r.text();
-        messages.append(m);
-    }
+    if (!r.messages(messages))
+        return false;
     const std::uint32_t n = r.u32();
-    if (!r.ok)
+    if (!r.ok())
         return false;
     const bool sized = stage == Stage::SheetOpen && firstRow >= 1 && firstColumn >= 1 &&
-                       rowCount >= 1 && columnCount >= 1 &&
-                       std::uint64_t(rowCount) * std::uint64_t(columnCount) == n;
-    if (stage == Stage::SheetOpen ? !sized : n != 0)
+                       rowCount >= 1 && columnCount >= 1 && storedRows >= 0 &&
+                       storedRows <= rowCount &&
+                       std::uint64_t(storedRows) * std::uint64_t(columnCount) == n;
+    if (stage == Stage::SheetOpen ? !sized : (n != 0 || storedRows != 0))
+        return false;
+    // Every cell takes a byte at least.
+    if (std::uint64_t(n) > std::uint64_t(r.left()))
         return false;
     cells_.resize(n);
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (!r.need(1))
+        cells_[i] = std::uint32_t(r.here() - raw_.constData());
+        if (r.left() < 1)
             return false;
-        cells_[i] = std::uint32_t(r.at);
-        const std::uint8_t tag = std::uint8_t(raw_[r.at]);
-        ++r.at;
+        const std::uint8_t tag = std::uint8_t(*r.here());
+        r.skip(1);
         if (tag == TagInteger || tag == TagReal) {
-            if (!r.need(8))
+            if (!r.skip(8))
                 return false;
-            r.at += 8;
         } else if (tag == TagText || tag == TagDateTime) {
             const std::uint32_t len = r.u32();
-            if (!r.need(qsizetype(len)))
+            if (!r.skip(len))
                 return false;
-            r.at += len;
         } else if (tag != TagEmpty) {
             return false;
         }
     }
-    return r.at == raw_.size();
+    return r.atEnd();
+}
+
+namespace {
+constexpr char kFrameTag = 'S';
+} // namespace
+
+QByteArray TSheetSnapshot::encodeFrame() const
+{
+    const QByteArray payload = encode();
+    QByteArray f;
+    f.reserve(payload.size() + 5);
+    f.append(kFrameTag);
+    const std::uint32_t n = std::uint32_t(payload.size());
+    f.append(reinterpret_cast<const char *>(&n), 4);
+    f.append(payload);
+    return f;
+}
+
+bool TSheetSnapshot::frameComplete(const QByteArray &output)
+{
+    if (output.size() < 5)
+        return false;
+    std::uint32_t n = 0;
+    std::memcpy(&n, output.constData() + 1, 4);
+    return output.size() - 5 >= qsizetype(n);
+}
+
+bool TSheetSnapshot::decodeFrame(QByteArray bytes)
+{
+    *this = TSheetSnapshot();
+    if (bytes.size() < 5 || bytes[0] != kFrameTag)
+        return false;
+    std::uint32_t n = 0;
+    std::memcpy(&n, bytes.constData() + 1, 4);
+    if (bytes.size() - 5 != qsizetype(n))
+        return false;
+    bytes.remove(0, 5);
+    return decode(std::move(bytes));
+}
+
+bool TSheetSnapshot::holds(int row, int column) const
+{
+    const int r = row - firstRow, c = column - firstColumn;
+    if (stage != Stage::SheetOpen || r < 0 || c < 0 || r >= rowCount || c >= columnCount)
+        return true;
+    return r < storedRows;
 }
 
 TXLSValue TSheetSnapshot::cell(int row, int column) const
 {
     const int r = row - firstRow, c = column - firstColumn;
-    if (stage != Stage::SheetOpen || r < 0 || c < 0 || r >= rowCount || c >= columnCount)
+    if (stage != Stage::SheetOpen || r < 0 || c < 0 || r >= storedRows || c >= columnCount)
         return TXLSValue();
     const std::size_t i = std::size_t(r) * std::size_t(columnCount) + std::size_t(c);
     if (i >= cells_.size())

@@ -348,6 +348,8 @@ void TXLSServer::releaseWorkbook()
     Workbook = nullptr;
     Table.reset();
     Snapshot.reset();
+    Session.reset(); // ends its worker
+    CellsFailed = false;
     Workbooks.clear();
     Sheets.clear();
     Sheet = 0;
@@ -415,39 +417,126 @@ bool TXLSServer::openWorkbookImage(QByteArray bytes, QString &reason)
     return false;
 }
 
-bool TXLSServer::openInWorker()
+std::unique_ptr<worker::TSession>
+TXLSServer::startSession(int sheetNumber, worker::TRunResult &run,
+                         std::shared_ptr<xls::TSheetSnapshot> &sheet)
 {
     const TReaderSetup &setup = readerSetup();
+    run = worker::TRunResult();
     // The file is opened here, read-only; the worker gets the open descriptor and nothing else.
     QFile file(FileName);
     QString reason;
     if (!openBookFile(file, reason)) {
-        stop(bookOpenFailure(FileName, reason));
-        return false;
+        run.detail = reason;
+        return nullptr;
     }
-    const TFileIdentity identity = identityOf(file.handle());
-    worker::TRunResult run = worker::runWorker(
-        setup.program, {QStringLiteral("sheet"), QString::number(PendingSheet), FileName},
-        setup.limits, setup.keepWaiting, file.handle());
+    auto session = std::make_unique<worker::TSession>();
+    // The worker reads numbers from texts, and writes the texts of numbers, in this locale.
+    if (session->start(setup.program, {QStringLiteral("session"), QLocale().name(), FileName},
+                       setup.limits, file.handle(), &run.detail))
+        run = session->request({QStringLiteral("open"), QString::number(sheetNumber)},
+                               setup.keepWaiting, [](const QByteArray &out) {
+                                   return xls::TSheetSnapshot::frameComplete(out);
+                               });
     file.close();
-    auto snapshot = std::make_shared<xls::TSheetSnapshot>();
-    if (run.outcome == worker::TOutcome::Done && !snapshot->decode(std::move(run.output)))
+    sheet = std::make_shared<xls::TSheetSnapshot>();
+    if (run.outcome == worker::TOutcome::Done && !sheet->decodeFrame(std::move(run.output)))
         run.outcome = worker::TOutcome::Failed; // not a whole snapshot: a broken worker
-    if (run.outcome != worker::TOutcome::Done) {
+    if (run.outcome != worker::TOutcome::Done)
+        return nullptr;
+    return session;
+}
+
+bool TXLSServer::openInWorker()
+{
+    // The identity of the file the worker is given (opened again there by descriptor).
+    TFileIdentity identity;
+    {
+        QFile file(FileName);
+        QString reason;
+        if (!openBookFile(file, reason)) {
+            stop(bookOpenFailure(FileName, reason));
+            return false;
+        }
+        identity = identityOf(file.handle());
+    }
+    worker::TRunResult run;
+    std::shared_ptr<xls::TSheetSnapshot> snapshot;
+    std::unique_ptr<worker::TSession> session = startSession(PendingSheet, run, snapshot);
+    if (!session) {
         const QString failure = readerFailure(FileName, run);
         if (!failure.isEmpty())
             stop(failure);
         return false;
     }
     // What the reader reported there, in its order (a refused workbook, a wrong sheet number).
-    for (const xls::TSheetSnapshot::Message &m : snapshot->messages)
-        report(Report, {m.kind, m.text, m.title});
+    for (const TMessage &m : snapshot->messages)
+        report(Report, m);
     if (snapshot->stage == xls::TSheetSnapshot::Stage::NotOpened)
         return false;
     Snapshot = std::move(snapshot);
     Workbook = Snapshot.get();
     Workbooks << FileName;
     OpenedFile = identity;
+    if (Snapshot->stage == xls::TSheetSnapshot::Stage::SheetOpen)
+        Session = std::move(session);
+    return true;
+}
+
+worker::TSession *TXLSServer::session()
+{
+    if (!Snapshot || !Session || !IsSheetOpen() || !Session->running())
+        return nullptr;
+    return Session.get();
+}
+
+bool TXLSServer::fetchWholeSheet()
+{
+    if (CellsFailed)
+        return false;
+    const TReaderSetup &setup = readerSetup();
+    worker::TRunResult run;
+    run.outcome = worker::TOutcome::Failed;
+    auto whole = std::make_shared<xls::TSheetSnapshot>();
+    bool same = true;
+    if (!session()) {
+        // The worker that opened the sheet has ended: another reads the file, when it is still
+        // the one that was opened.
+        std::shared_ptr<xls::TSheetSnapshot> again;
+        Session.reset();
+        same = openedFileUnchanged();
+        if (same)
+            Session = startSession(Sheet, run, again);
+        if (Session)
+            same = again->stage == xls::TSheetSnapshot::Stage::SheetOpen &&
+                   again->firstRow == Snapshot->firstRow &&
+                   again->firstColumn == Snapshot->firstColumn &&
+                   again->rowCount == Snapshot->rowCount &&
+                   again->columnCount == Snapshot->columnCount;
+    }
+    if (same && Session)
+        run = Session->request({QStringLiteral("cells")}, setup.keepWaiting,
+                               [](const QByteArray &out) {
+                                   return xls::TSheetSnapshot::frameComplete(out);
+                               });
+    if (same && run.outcome == worker::TOutcome::Done &&
+        (!whole->decodeFrame(std::move(run.output)) || !whole->whole() ||
+         whole->rowCount != Snapshot->rowCount || whole->columnCount != Snapshot->columnCount))
+        run.outcome = worker::TOutcome::Failed;
+    if (!same || run.outcome != worker::TOutcome::Done) {
+        Session.reset();
+        CellsFailed = true;
+        const QString failure = same ? readerFailure(FileName, run) : QString();
+        if (failure.isEmpty() && run.outcome != worker::TOutcome::Stopped)
+            stop(Xlsres::ExcelReadCellError);
+        else if (!failure.isEmpty())
+            stop(failure);
+        return false;
+    }
+    for (const TMessage &m : whole->messages)
+        report(Report, m);
+    Snapshot = std::move(whole);
+    Workbook = Snapshot.get();
     return true;
 }
 
@@ -456,6 +545,7 @@ bool TXLSServer::openSnapshotSheet(int sheetNumber)
     if (Snapshot->sheet != sheetNumber) {
         // Another sheet of the open workbook: read again for it.
         Snapshot.reset();
+        Session.reset();
         Workbook = nullptr;
         PendingSheet = sheetNumber;
         if (!openInWorker())
@@ -791,8 +881,14 @@ TXLSValue TXLSServer::ReadCell(int row, int column)
     // .xls sheet can hold: its own range counts as well.
     if (Snapshot && IsSheetOpen() && row >= 1 && column >= 1 &&
         row <= std::max(kRowLimit, Snapshot->firstRow + Snapshot->rowCount - 1) &&
-        column <= std::max(kColumnLimit, Snapshot->firstColumn + Snapshot->columnCount - 1))
-        return Snapshot->cell(row, column);
+        column <= std::max(kColumnLimit, Snapshot->firstColumn + Snapshot->columnCount - 1)) {
+        // The worker sent the header row with the listing; the rest of the sheet is asked for
+        // when a cell of it is first read. A failure there was reported once: -1 without more.
+        if (Snapshot->holds(row, column) || fetchWholeSheet())
+            return Snapshot->cell(row, column);
+        if (CellsFailed)
+            return TXLSValue::integer(-1);
+    }
     if (!Snapshot && IsSheetOpen() && row >= 1 && column >= 1 && row <= kRowLimit &&
         column <= kColumnLimit) {
         if (unsigned(row) > Cells.rows || unsigned(column) > Cells.columns)

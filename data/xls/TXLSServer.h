@@ -124,6 +124,16 @@ public:
     // "Ошибка при открытии книги" naming the file and why it could not be opened.
     static QString bookOpenFailure(const QString &fileName, const QString &reason);
 
+    // The worker that read the open sheet and still holds its parsed workbook (reading in a
+    // worker), while it runs; null otherwise. The records of a load right after the listing are
+    // asked of it (ReadRecordsInSession). It ends when the workbook is closed.
+    worker::TSession *session();
+    // Ends that worker (the user cancelled the dialog: nothing is to be read soon); the sheet
+    // stays open, and a cell beyond its header row is then read by a new worker.
+    void endSession() { Session.reset(); }
+    // Whether the open workbook was read in a worker.
+    bool readInWorker() const { return Snapshot != nullptr; }
+
     // Like OpenFile, on the bytes of a workbook already read (the worker program's way in).
     bool OpenImage(const QString &fileName, QByteArray image, int sheetNumber);
     // After a failed OpenFile or OpenImage: whether the workbook had opened and the sheet failed.
@@ -142,6 +152,13 @@ private:
     static bool openBookFile(QFile &file, QString &reason);
     bool openInWorker();                      // the reader program; false with its message
     bool openSnapshotSheet(int sheetNumber);
+    // Starts a worker on the file and opens sheet `sheetNumber` there: the session and the sheet
+    // it sent (its header row), or null with the run's outcome.
+    std::unique_ptr<worker::TSession> startSession(int sheetNumber, worker::TRunResult &run,
+                                                   std::shared_ptr<xls::TSheetSnapshot> &sheet);
+    // Asks the worker for every cell of the open sheet (a worker started again when the first
+    // one has ended and the file is unchanged); false, reported once, when it cannot.
+    bool fetchWholeSheet();
     void stop(const QString &text) const;
     void releaseWorkbook();
     TXLSValue formulaValue(int row, int column) const; // empty when no formula there
@@ -172,6 +189,8 @@ private:
     } Cells;
     // The sheet read by the worker program (reading in a worker), or none.
     std::shared_ptr<const xls::TSheetSnapshot> Snapshot;
+    std::unique_ptr<worker::TSession> Session; // the worker that sent it, while it holds the sheet
+    bool CellsFailed = false; // the rest of the sheet could not be had from a worker
     int PendingSheet = 1;      // the sheet OpenFile is opening
     QByteArray PendingImage;   // the bytes OpenImage is opening
     bool HasPendingImage = false;

@@ -1,6 +1,7 @@
 #include "data/xls/XlsSheetReader.h"
 
 #include "data/import/SheetRecords.h"
+#include "data/import/WorkerSheetReader.h"
 #include "data/xls/TXLSServer.h"
 
 namespace vx {
@@ -41,6 +42,13 @@ TReadResult TOpenSheetReader::Read(const QString &path, const TSheetRequest &req
 {
     took_ = xls_.openSheet() == request.sheet && request.sheet > 0 &&
             xls_.FileName == path.trimmed() && xls_.openedFileUnchanged();
+    // A sheet read in a worker: its records are asked of the worker that still holds the
+    // parsed workbook; when that worker has ended, the file is read again.
+    if (took_ && xls_.readInWorker()) {
+        if (worker::TSession *session = xls_.session())
+            return ReadRecordsInSession(*session, xls_.FileName, request, feedback);
+        took_ = false;
+    }
     if (!took_)
         return sheetReaderFor(path).Read(path, request, feedback);
     TReadResult result;

@@ -21,7 +21,9 @@ class TXLSServer;
 // The records of the sheet open in a spreadsheet server (the one the data-source dialog opened to
 // list the fields), so that a load right after the listing reads the workbook once. Used only
 // while the workbook's file is unchanged since it was opened and the request is for the open
-// sheet; otherwise the file is read again by its own reader (sheetReaderFor).
+// sheet; otherwise the file is read again by its own reader (sheetReaderFor). A sheet read in a
+// worker gives its records from that worker (TXLSServer::session), or, when it has ended, from
+// the file read again.
 class TOpenSheetReader : public TSheetReader
 {
 public:

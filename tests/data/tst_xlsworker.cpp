@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <csignal>
 #include <sys/stat.h>
 #include <QtTest>
 
@@ -34,6 +35,8 @@ private slots:
     void damagedRecordsRefused();
     void openSheetReadOnce_data();
     void openSheetReadOnce();
+    void sessionBetweenListingAndLoad_data();
+    void sessionBetweenListingAndLoad();
     void hostileWorkbooks_data();
     void hostileWorkbooks();
     void otherFormatsThroughTheWorker();
@@ -356,6 +359,114 @@ void TestXlsWorker::openSheetReadOnce()
     // The sheet stays open for the dialog, its messages not sent to the load.
     QVERIFY(xls.IsSheetOpen());
     QVERIFY(ui.messages.isEmpty());
+}
+
+namespace {
+
+// Whether a process has ended (a zombie not reaped yet counts as ended).
+bool processEnded(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+// Waits until the process has ended; false after 30 s.
+bool waitEnded(int pid)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!processEnded(pid)) {
+        if (t.elapsed() > 30000)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+} // namespace
+
+void TestXlsWorker::sessionBetweenListingAndLoad_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("took");      // the records came from the worker of the listing
+    QTest::addColumn<QString>("message"); // what a cell beyond the header then reports
+    QTest::newRow("nothing") << "nothing" << true << "";
+    QTest::newRow("the worker killed") << "killed" << false << "";
+    QTest::newRow("the session ended (dialog cancelled)") << "ended" << false << "";
+    QTest::newRow("the worker killed, the file rewritten")
+        << "killed+rewritten" << false << Xlsres::ExcelReadCellError;
+}
+
+void TestXlsWorker::sessionBetweenListingAndLoad()
+{
+    // The field listing opens the sheet in a worker, which sends only the header row and keeps
+    // the parsed workbook for the load. Whatever happens to that worker before OK, the load gets
+    // the records of the file, and the cells of the sheet stay readable while the file is the one
+    // that was read.
+    QFETCH(QString, between);
+    QFETCH(bool, took);
+    QFETCH(QString, message);
+    TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
+    const QString path = fixture("session.csv");
+    QFile::remove(path);
+    QVERIFY(vxtest::writeBytes(path, "N;A;B;C\nx;1;2;3\ny;4;5;6\nz;7;8;9\n"));
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(path, 1));
+    QVERIFY(xls.session());
+    const int pid = xls.session()->pid();
+    QVERIFY(!processEnded(pid));
+    QCOMPARE(xls.ReadCell(1, 3).toString(), QStringLiteral("B")); // the header, sent at once
+
+    if (between.startsWith("killed")) {
+        QCOMPARE(::kill(pid, SIGKILL), 0);
+        QVERIFY(waitEnded(pid));
+    } else if (between == "ended") {
+        xls.endSession();
+        QVERIFY(waitEnded(pid));
+    }
+    if (between.endsWith("rewritten")) {
+        QTest::qWait(20); // a later modification time
+        QVERIFY(vxtest::writeBytes(path, "N;A;B;C\nx;9;9;9\n"));
+    }
+
+    if (message.isEmpty()) {
+        // The load right after the listing: the same table as a fresh read of the file.
+        const vx::TOpenSheetReader reader(xls);
+        vx::TFeedback feedback;
+        const vx::TReadResult r = reader.Read(path, {1, {0, 2}, 0}, feedback);
+        QCOMPARE(reader.tookOpenSheet(), took);
+        QVERIFY(r.ok());
+        QCOMPARE(r.table.recordCount, 3);
+        QCOMPARE(r.table.names, (std::vector<QString>{"1", "4", "7"}));
+        QCOMPARE(r.table.columns[0].title, QStringLiteral("A"));
+        QCOMPARE(r.table.columns[1].values, (std::vector<float>{3, 6, 9}));
+        QVERIFY(r.messages.isEmpty());
+        QCOMPARE(processEnded(pid), !took || between != "nothing");
+    }
+    // A cell beyond the header row: from the worker, or from a new one on the unchanged file;
+    // a changed file is not mixed into the sheet: one message, and -1 for every such cell.
+    const QString cell = xls.ReadCell(3, 2).toString();
+    const QString next = xls.ReadCell(4, 4).toString();
+    if (message.isEmpty()) {
+        QCOMPARE(cell, QStringLiteral("4"));
+        QCOMPARE(next, QStringLiteral("9"));
+        QVERIFY(ui.messages.isEmpty());
+    } else {
+        QCOMPARE(cell, QStringLiteral("-1"));
+        QCOMPARE(next, QStringLiteral("-1"));
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].text, message);
+    }
+    // Closing the workbook ends the worker that holds it.
+    const int holder = xls.session() ? xls.session()->pid() : -1;
+    QVERIFY(xls.CloseWorkbook());
+    if (holder > 0)
+        QVERIFY(processEnded(holder));
 }
 
 void TestXlsWorker::hostileWorkbooks_data()

@@ -47,10 +47,10 @@ int main(int argc, char **argv)
     if (argc < 2)
         return 2;
     QByteArray task = argv[1];
-    // Started as the workbook reader ("sheet <number> <file name>", "records ... <file name>"):
-    // the task is the file's base name, so that a test can make the reader misbehave on a file
-    // of its choice.
-    if ((task == "sheet" && argc == 4) || (task == "records" && argc == 7)) {
+    // Started as the workbook reader ("session <locale> <file name>", "records ... <file
+    // name>"): the task is the file's base name, so that a test can make the reader misbehave on
+    // a file of its choice.
+    if ((task == "session" && argc == 4) || (task == "records" && argc == 7)) {
         task = QByteArray(argv[argc - 1]);
         task = task.mid(task.lastIndexOf('/') + 1);
         task = task.left(task.indexOf('.'));
