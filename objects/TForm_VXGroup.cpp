@@ -164,7 +164,10 @@ void TForm_VXGroup::setNote(const QStringList &lines)
 
 QStringList TForm_VXGroup::NoteLines() const
 {
-    const QString text = RichEdit_Note->toPlainText();
+    // The plain text marks an image or other embedded object by a placeholder character,
+    // which is no text of the note.
+    QString text = RichEdit_Note->toPlainText();
+    text.remove(QChar::ObjectReplacementCharacter);
     if (text.isEmpty())
         return {};
     return text.split(QLatin1Char('\n'));

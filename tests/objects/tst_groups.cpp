@@ -10,6 +10,8 @@
 #include "objects/TForm_VXGroup.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QMimeData>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
@@ -121,6 +123,7 @@ private slots:
     void editingAGroup();
     void deletingObjectsAndGroups();
     void noteViewAndFocus();
+    void pastedRichNoteKeepsItsTextLines();
     void groupsByField();
 };
 
@@ -680,4 +683,29 @@ void TestGroups::groupsByField()
 }
 
 QTEST_MAIN(TestGroups)
+// A note pasted from a web page or a word processor: its text lines are kept, without the
+// formatting and without the placeholder characters an image or a frame leaves in the text.
+void TestGroups::pastedRichNoteKeepsItsTextLines()
+{
+    TViewFixture f;
+    vx::TXCloud *c = f.take(4, 3);
+    TForm_VXGroup d;
+    d.Cloud = c;
+    d.FormShow();
+    auto *mime = new QMimeData;
+    mime->setHtml(QStringLiteral(
+        "<h1 style='color:red'>Заголовок «x»; a=b</h1><p>с <b>жирным</b>&nbsp;словом</p>"
+        "<table><tr><td>ячейка 1</td><td>ячейка 2</td></tr></table>"
+        "<p>до картинки<img src='data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAA"
+        "fFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=='>после<br>новая строка</p>"));
+    QApplication::clipboard()->setMimeData(mime);
+    d.RichEdit_Note->setFocus();
+    d.RichEdit_Note->paste();
+    QVERIFY(d.RichEdit_Note->toHtml().contains(QStringLiteral("<img")));
+    QCOMPARE(d.NoteLines(),
+             (QStringList{QStringLiteral("Заголовок «x»; a=b"), QStringLiteral("с жирным словом"),
+                          QStringLiteral("ячейка 1"), QStringLiteral("ячейка 2"), QString(),
+                          QStringLiteral("до картинкипосле"), QStringLiteral("новая строка")}));
+}
+
 #include "tst_groups.moc"
