@@ -265,6 +265,14 @@ public:
 
     // ---- Ranking ----
     void RankParam(int j);
+    // Ranks the parameters listed, several side by side on the engine's threads for a large
+    // cloud (as many as RankBatch(), fewer when their scratch memory does not fit); the ranks are
+    // those of RankParam. A parameter whose scratch cannot be had keeps its ranks, and the
+    // failure is shown once.
+    void RankParams(const std::vector<int> &params);
+    // How many parameters RankParams ranks side by side for this cloud (1 below the size where
+    // the engine's work is split over its threads).
+    int RankBatch() const;
 
     // The flat arrays of the objects (opaque outside the engine).
     struct Storage;

@@ -1,8 +1,10 @@
 // The rank transform: the position of each value among the parameter's distinct values.
 #include "XCloud.h"
+#include "XParallel.h"
 #include "XStorage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -62,14 +64,11 @@ constexpr std::size_t kShortColumn = 1024;
 
 } // namespace
 
-void TXCloud::RankParam(int j)
-{
-    if (!st_->ok || j < 0 || j >= ParamCount)
-        return;
-    const std::size_t m = static_cast<std::size_t>(PointCount);
-    const float *v = st_->values.data() + static_cast<std::size_t>(j) * m;
-    std::int32_t *rank = st_->ranks.data() + static_cast<std::size_t>(j) * m;
+namespace {
 
+// Ranks the m values v into rank; false when the scratch memory cannot be had (rank unchanged).
+bool RankValues(const float *v, std::int32_t *rank, std::size_t m)
+{
     // Sort (key, index) pairs by key, then number the distinct keys in ascending order. Equal
     // floats share a key, so they share a rank; NaN, which equals nothing, gets 0.
     std::vector<std::uint64_t> a, b;
@@ -77,8 +76,7 @@ void TXCloud::RankParam(int j)
         a.resize(m);
         b.resize(m);
     } catch (const std::bad_alloc &) {
-        ShowEngineError(Vxres::XCMemAllocError);
-        return;
+        return false;
     }
     std::size_t count = 0;
     for (std::size_t i = 0; i < m; ++i) {
@@ -105,6 +103,54 @@ void TXCloud::RankParam(int j)
         }
         rank[static_cast<std::uint32_t>(a[i])] = r;
     }
+    return true;
+}
+
+} // namespace
+
+void TXCloud::RankParam(int j)
+{
+    if (!st_->ok || j < 0 || j >= ParamCount)
+        return;
+    const std::size_t m = static_cast<std::size_t>(PointCount);
+    if (!RankValues(st_->values.data() + static_cast<std::size_t>(j) * m,
+                    st_->ranks.data() + static_cast<std::size_t>(j) * m, m))
+        ShowEngineError(Vxres::XCMemAllocError);
+}
+
+int TXCloud::RankBatch() const
+{
+    return PartsFor(static_cast<std::size_t>(PointCount > 0 ? PointCount : 0));
+}
+
+void TXCloud::RankParams(const std::vector<int> &params)
+{
+    if (!st_->ok)
+        return;
+    std::vector<int> valid;
+    for (int j : params)
+        if (j >= 0 && j < ParamCount)
+            valid.push_back(j);
+    const std::size_t m = static_cast<std::size_t>(PointCount);
+    // Each parameter ranked at the same time needs its own scratch of two 8-byte keys per object.
+    int parts = std::min(RankBatch(), int(valid.size()));
+    while (parts > 1 && !MemoryAvailable(std::uint64_t(parts) * m * 16))
+        --parts;
+    if (parts <= 1) {
+        for (int j : valid)
+            RankParam(j);
+        return;
+    }
+    std::atomic<bool> failed{false};
+    ParallelRun(parts, [&](int part) {
+        for (std::size_t k = std::size_t(part); k < valid.size(); k += std::size_t(parts)) {
+            const std::size_t j = static_cast<std::size_t>(valid[k]);
+            if (!RankValues(st_->values.data() + j * m, st_->ranks.data() + j * m, m))
+                failed.store(true);
+        }
+    });
+    if (failed.load())
+        ShowEngineError(Vxres::XCMemAllocError);
 }
 
 } // namespace vx

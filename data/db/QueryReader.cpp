@@ -2,10 +2,12 @@
 
 #include "Vxres.h"
 #include "data/db/Tdm1.h"
+#include "data/import/ImportTextCodes.h"
 #include "data/import/ImportValues.h"
 
 #include <QHash>
 #include <exception>
+#include <memory>
 
 namespace vx {
 
@@ -88,6 +90,21 @@ public:
     }
     int read() const { return m_; }
 
+    // Once every record is read: the code of every spelling of the text columns.
+    void codeTexts()
+    {
+        for (size_t j = 0; j < lists_.size(); ++j) {
+            if (!lists_[j])
+                continue;
+            lists_[j]->Sort();
+            std::vector<std::int32_t> &codes = table_.columns[j].spellingCodes;
+            codes.clear();
+            codes.reserve(entries_[j].size());
+            for (int e : entries_[j])
+                codes.push_back(lists_[j]->Code(e));
+        }
+    }
+
 private:
     // Titles, kinds and the name field, known once the query is prepared.
     void start()
@@ -104,6 +121,14 @@ private:
             c.title = q_.FieldAt(f, 0).DisplayLabel();
             c.kind = kindOf(f);
         }
+        lists_.resize(n);
+        entries_.resize(n);
+        for (size_t j = 0; j < n; ++j)
+            if (table_.columns[j].kind == TFieldKind::Text) {
+                if (!collator_)
+                    collator_ = std::make_unique<QCollator>(CaseInsensitiveCollator());
+                lists_[j] = std::make_unique<TTextCodeList>(*collator_);
+            }
         // The name field: the d-th usable field (from 0), else the result's first field.
         const int d = std::max(0, request_.nameBoxIndex);
         int usable = 0;
@@ -136,6 +161,9 @@ private:
         if (it == spellingIndex_[j].constEnd()) {
             it = spellingIndex_[j].insert(text, int(c.spellings.size()));
             c.spellings.push_back(text);
+            // Its entry in the column's text list, found under the collation now, while the
+            // fetch goes on, rather than for every spelling after it.
+            entries_[j].push_back(lists_[j]->Add(text));
         }
         bytesIndex_[j].insert(QByteArray(bytes.data(), qsizetype(bytes.size())), *it);
         return *it;
@@ -149,6 +177,10 @@ private:
     int nameField_ = 0;
     std::vector<QHash<QByteArray, int>> bytesIndex_;
     std::vector<QHash<QString, int>> spellingIndex_;
+    // Text columns: the list of their texts under the collation, and each spelling's entry.
+    std::unique_ptr<QCollator> collator_;
+    std::vector<std::unique_ptr<TTextCodeList>> lists_;
+    std::vector<std::vector<int>> entries_;
 };
 
 } // namespace
@@ -214,6 +246,7 @@ TReadResult ReadQueryTable(Tdm1 &dm, const TQueryRequest &request, TFeedback &fe
     if (!reader.readTo(q.RecordCount(), feedback))
         return canceled();
     feedback.SetCounter(QString());
+    reader.codeTexts();
     result.table.recordCount = reader.read();
     result.status = TReadStatus::Ok;
     return result;

@@ -47,7 +47,12 @@ TImportResult BuildCloud(TSourceTable table, TImportHost &host, TFeedback &feedb
         for (int j = 0; j < n; ++j) {
             if (table.columns[size_t(j)].kind != TFieldKind::Text)
                 continue;
-            codes[size_t(j)] = spellingCodes(table.columns[size_t(j)], collator);
+            const TTableColumn &col = table.columns[size_t(j)];
+            // A reader may have coded the spellings while it read them.
+            if (col.spellingCodes.size() == col.spellings.size() && !col.spellings.empty())
+                codes[size_t(j)] = col.spellingCodes;
+            else
+                codes[size_t(j)] = spellingCodes(col, collator);
             if (feedback.Poll())
                 return result;
         }
@@ -99,11 +104,21 @@ TImportResult BuildCloud(TSourceTable table, TImportHost &host, TFeedback &feedb
     c.DataLoaded = true;
 
     feedback.SetPhase(Vxres::RankingProcess, n);
+    // The parameters are ranked in batches side by side on the engine's threads (one at a time
+    // for a small cloud), each followed by its polling point.
+    const int batch = c.RankBatch();
+    std::vector<int> toRank;
     for (int j = 0; j < n; ++j) {
         const TFieldKind kind = table.columns[size_t(j)].kind;
         const bool text = kind == TFieldKind::Text;
+        if (!text && toRank.empty()) {
+            for (int k = j; k < n && int(toRank.size()) < batch; ++k)
+                if (table.columns[size_t(k)].kind != TFieldKind::Text)
+                    toRank.push_back(k);
+            c.RankParams(toRank);
+        }
         if (!text)
-            c.RankParam(j);
+            toRank.erase(toRank.begin());
         if (database && rankedByDefault(kind))
             c.SetRanked(j, 1);
         result.paramKinds.append(kind);

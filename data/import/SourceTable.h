@@ -23,6 +23,9 @@ struct TTableColumn {
     // text), and the spelling of each record.
     std::vector<QString> spellings;
     std::vector<std::int32_t> spellingOf;
+    // Text, when the reader has coded the spellings already (else empty): the code of each
+    // spelling, its position in the sorted list of the column's texts (see TTextCodeList).
+    std::vector<std::int32_t> spellingCodes;
     // A database column as read, for showing the source values (sheets leave both empty): per
     // record whether the field was NULL, and, for every kind but text, the value in double
     // precision (integers whole, dates and times as day numbers with their time of day).

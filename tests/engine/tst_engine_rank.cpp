@@ -1,5 +1,6 @@
 // The rank transform.
 #include "EngineFixture.h"
+#include "engine/XParallel.h"
 
 #include <QTest>
 #include <algorithm>
@@ -49,6 +50,8 @@ private slots:
     void examples();
     void matchesPlainRanks_data();
     void matchesPlainRanks();
+    void severalSideBySideAsOneByOne_data();
+    void severalSideBySideAsOneByOne();
     void constantRankedParameterAddsNothing();
     void badParameterIsIgnored();
 };
@@ -115,6 +118,56 @@ void TestRank::matchesPlainRanks()
             QCOMPARE(got[b], v[a] == v[b] ? got[a] : got[a] + 1);
         }
     }
+}
+
+void TestRank::severalSideBySideAsOneByOne_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("threshold"); // objects from which the engine's work is split
+    QTest::addColumn<QList<int>>("params");
+    QTest::newRow("3 threads, 4 of 6") << 3 << 1000 << QList<int>{0, 2, 3, 5};
+    QTest::newRow("more threads than parameters") << 7 << 1000 << QList<int>{5, 1, 4};
+    QTest::newRow("one thread") << 1 << 1000 << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("below the threshold") << 4 << 100000 << QList<int>{1, 2, 3};
+    QTest::newRow("bad indexes skipped") << 3 << 1000 << QList<int>{-1, 2, 6, 4};
+}
+
+void TestRank::severalSideBySideAsOneByOne()
+{
+    QFETCH(int, threads);
+    QFETCH(int, threshold);
+    QFETCH(QList<int>, params);
+    SetEngineThreads(threads);
+    SetParallelThreshold(std::size_t(threshold));
+    const int m = 5000, n = 6;
+    Images im1, im2;
+    auto side = MakeCloud(im1, m, n);
+    auto one = MakeCloud(im2, m, n);
+    SeedRandom(11);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < m; ++i) {
+            // Columns of few and of many distinct values, with a NaN now and then.
+            const int spread = j % 2 ? 50 : 1000000;
+            const float v = i % 997 == j ? std::nanf("") : float(RandomBelow(spread)) * 0.5f;
+            for (TXCloud *c : {side.get(), one.get()}) {
+                c->SetValue(i, j, v);
+                c->SetRank(i, j, -7);
+            }
+        }
+    side->RankParams(std::vector<int>(params.begin(), params.end()));
+    for (int j : params)
+        one->RankParam(j);
+    SetEngineThreads(0);
+    SetParallelThreshold(0);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < m; ++i)
+            if (side->GetRank(i, j) != one->GetRank(i, j))
+                QFAIL(qPrintable(QStringLiteral("rank of object %1, parameter %2: %3, not %4")
+                                     .arg(i).arg(j).arg(side->GetRank(i, j))
+                                     .arg(one->GetRank(i, j))));
+    // A parameter not listed keeps its ranks.
+    if (!params.contains(1))
+        QCOMPARE(side->GetRank(0, 1), -7);
 }
 
 void TestRank::constantRankedParameterAddsNothing()
