@@ -469,6 +469,11 @@ TReadResult ParseProject(const QByteArray &bytes, const QString &fileName,
         if (!sql)
             return r;
         p.Sql = UnfoldSql(*sql);
+        // The exact query, while it still agrees with the folded line (which counts when the
+        // two differ: an IB_SQL edited by hand).
+        const QStringList exact = unfoldNote(lines.Text(QStringLiteral("IB_SQL_TEXT")));
+        if (exact.size() == 1 && FoldSql(exact[0]) == *sql)
+            p.Sql = exact[0];
         p.User = lines.Text(QStringLiteral("IB_USER_NAME"));
         p.Password = UnprotectPassword(lines.Text(QStringLiteral("IB_PASSWORD")), context.keyFile);
         p.Role = lines.Text(QStringLiteral("IB_ROLE"));
@@ -564,6 +569,11 @@ QString ProjectText(const TProject &p, const QString &fileName, const TWriteCont
         line("IB_CHARSET", oneLine(p.Charset));
         line("IB_ROLE", oneLine(p.Role));
         line("IB_SQL", FoldSql(p.Sql));
+        // The folded line cannot tell a "^" of the query from a line break ("A ^= 5", not
+        // equal, would come back as "A = 5"): such a query is also kept exactly, on a line of
+        // its own that other readers skip.
+        if (p.Sql.contains(QLatin1Char('^')))
+            line("IB_SQL_TEXT", foldNote({p.Sql}));
     }
     line("SEL_FIELDS", listText(p.AnalysisFields));
     number("MAIN_FIELD", p.MainField);

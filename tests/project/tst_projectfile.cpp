@@ -483,25 +483,45 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("folded");
         QTest::addColumn<QString>("unfolded");
+        QTest::addColumn<QString>("readBack"); // the query a project with it opens
         QTest::newRow("three lines") << "select A\r\nfrom T\r\nwhere A > 1" << "select A^from T^where A > 1"
+                                     << "select A\r\nfrom T\r\nwhere A > 1"
                                      << "select A\r\nfrom T\r\nwhere A > 1";
-        QTest::newRow("LF CR, LF, CR") << "a\n\rb\nc\rd" << "a^b^c^d" << "a\r\nb\r\nc\r\nd";
-        QTest::newRow("CR LF LF is two breaks") << "a\r\n\nb" << "a^^b" << "a\r\n\r\nb";
-        QTest::newRow("a ^ of the text reads as a break") << "select 2^3" << "select 2^3"
-                                                         << "select 2\r\n3";
+        QTest::newRow("LF CR, LF, CR") << "a\n\rb\nc\rd" << "a^b^c^d" << "a\r\nb\r\nc\r\nd"
+                                       << "a\r\nb\r\nc\r\nd";
+        QTest::newRow("CR LF LF is two breaks") << "a\r\n\nb" << "a^^b" << "a\r\n\r\nb"
+                                                << "a\r\n\r\nb";
+        // The folded line reads a "^" of the text as a break; the project keeps the text
+        // exactly beside it, so that "^=" (not equal) does not come back as "=".
+        QTest::newRow("a ^ of the text") << "select 2^3" << "select 2^3" << "select 2\r\n3"
+                                         << "select 2^3";
+        QTest::newRow("not equal, a literal, a pattern")
+            << "select A from T\nwhere A ^= 5 and N = 'x^y' and M like '%25%'"
+            << "select A from T^where A ^= 5 and N = 'x^y' and M like '%25%'"
+            << "select A from T\r\nwhere A \r\n= 5 and N = 'x\r\ny' and M like '%25%'"
+            << "select A from T\nwhere A ^= 5 and N = 'x^y' and M like '%25%'";
     }
     void sqlFolding()
     {
         QFETCH(QString, sql);
         QFETCH(QString, folded);
         QFETCH(QString, unfolded);
+        QFETCH(QString, readBack);
         QCOMPARE(FoldSql(sql), folded);
         QCOMPARE(UnfoldSql(folded), unfolded);
         TProject p = sampleProject(1, QStringLiteral("/x.fdb"));
         p.Sql = sql;
         const QString file = path(QStringLiteral("sql.vx2"));
         QVERIFY(WriteProject(file, p, writeContext()).ok);
-        QCOMPARE(ReadProject(file, readContext()).project.Sql, unfolded);
+        QCOMPARE(ReadProject(file, readContext()).project.Sql, readBack);
+        // The IB_SQL line is the folded text whatever else the file holds, and a reader that
+        // knows only it opens the folded query.
+        const QString text = QString::fromUtf8(vxtest::readAll(file));
+        QVERIFY(text.contains(QStringLiteral("\r\nIB_SQL=") + folded + QStringLiteral("\r\n")));
+        // An IB_SQL edited by hand counts over an exact text that no longer agrees with it.
+        QString edited = text;
+        edited.replace(QStringLiteral("IB_SQL=") + folded, QStringLiteral("IB_SQL=select 1"));
+        QCOMPARE(parse(edited).project.Sql, QStringLiteral("select 1"));
     }
 
     void shortPath_data()
