@@ -12,6 +12,17 @@
 
 namespace vx {
 
+// A cell asked the quick way, where the sheet can tell a plain number without making its value
+// (TXLSServer::ReadNumber); Other (ask ReadCell) for sheets that cannot.
+template <class Sheet>
+TCellNumber QuickCellNumber(const Sheet &sheet, int row, int column, double &value)
+{
+    if constexpr (requires { sheet.ReadNumber(row, column, value); })
+        return sheet.ReadNumber(row, column, value);
+    else
+        return TCellNumber::Other;
+}
+
 // Sheet: RowCount(), FirstRow(), FirstColumn() and ReadCell(row, column) -> TXLSValue, rows and
 // columns from 1. Fills result.table (status Ok), or gives Canceled, or Failed with
 // NoDataInSheet for a sheet without records.
@@ -28,9 +39,15 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
     int step = pollInterval(rows);
     int m = 0;
     for (int t = 1; t < rows; ++t) {
-        const TXLSValue first = sheet.ReadCell(r0 + t, c0);
-        if (first.isEmpty() || (!first.isNumber() && first.toString().isEmpty()))
+        double number = 0;
+        const TCellNumber quick = QuickCellNumber(sheet, r0 + t, c0, number);
+        if (quick == TCellNumber::Empty)
             break;
+        if (quick == TCellNumber::Other) {
+            const TXLSValue first = sheet.ReadCell(r0 + t, c0);
+            if (first.isEmpty() || (!first.isNumber() && first.toString().isEmpty()))
+                break;
+        }
         ++m;
         if (m % step == 0 && feedback.Poll()) {
             result.status = TReadStatus::Canceled;
@@ -64,10 +81,24 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
     for (int i = 0; i < m; ++i) {
         const int row = r0 + i + 1;
         for (size_t j = 0; j < n; ++j) {
-            const TXLSValue cell = sheet.ReadCell(row, columns[j]);
             // A number cell is taken by its value: its text in the user's locale would read
-            // back as the same number.
+            // back as the same number. Plain numbers and empty cells are asked the quick way.
             float v = 0.0f;
+            double number = 0;
+            const TCellNumber quick = QuickCellNumber(sheet, row, columns[j], number);
+            if (quick == TCellNumber::Number) {
+                if (!NumberToFloat(number, v))
+                    table.failures.push_back(
+                        {i, int(j),
+                         Vxres::NotValidFloatValue.arg(sheet.ReadCell(row, columns[j]).toString())});
+                table.columns[j].values[size_t(i)] = v;
+                continue;
+            }
+            if (quick == TCellNumber::Empty) {
+                table.columns[j].values[size_t(i)] = 0.0f;
+                continue;
+            }
+            const TXLSValue cell = sheet.ReadCell(row, columns[j]);
             if (cell.isNumber()) {
                 if (!NumberToFloat(cell.number(), v))
                     table.failures.push_back(

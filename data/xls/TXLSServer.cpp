@@ -763,6 +763,9 @@ bool TXLSServer::OpenSheet(int sheetNumber)
                 c1 = std::max(c1, k);
             }
         }
+        const std::size_t index = std::size_t(sheetNumber - 1);
+        c.formulas = index < Formulas.sheets.size() && !Formulas.sheets[index].empty();
+        c.dates = index < Dates.sheets.size() && !Dates.sheets[index].empty();
         if (any) {
             c.firstRow = int(r0) + 1;
             c.firstColumn = int(c0) + 1;
@@ -923,6 +926,33 @@ TXLSValue TXLSServer::ReadCell(int row, int column)
     }
     stop(Xlsres::ExcelReadCellError);
     return TXLSValue::integer(-1);
+}
+
+TCellNumber TXLSServer::ReadNumber(int row, int column, double &value) const
+{
+    if (!Workbook || Snapshot || Table || Sheet <= 0 || row < 1 || column < 1 ||
+        unsigned(row) > Cells.rows || unsigned(column) > Cells.columns)
+        return TCellNumber::Other;
+    FreeXL_CellValue v;
+    if (freexl_get_cell_value(Workbook, unsigned(row - 1), (unsigned short)(column - 1), &v) !=
+        FREEXL_OK)
+        return TCellNumber::Other;
+    switch (v.type) {
+    case FREEXL_CELL_NULL:
+        return Cells.formulas ? TCellNumber::Other : TCellNumber::Empty;
+    case FREEXL_CELL_INT:
+        if (Cells.dates)
+            return TCellNumber::Other;
+        value = double(v.value.int_value);
+        return TCellNumber::Number;
+    case FREEXL_CELL_DOUBLE:
+        if (Cells.dates)
+            return TCellNumber::Other;
+        value = v.value.double_value;
+        return TCellNumber::Number;
+    default:
+        return TCellNumber::Other;
+    }
 }
 
 TXLSValue TXLSServer::numberValue(int row, int column, double value, TXLSValue plain) const

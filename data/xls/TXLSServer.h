@@ -58,6 +58,10 @@ private:
     QString text_;
 };
 
+// What a cell holds, asked the quick way (TXLSServer::ReadNumber): a plain number, nothing, or
+// anything else, which only the cell's value (ReadCell) tells.
+enum class TCellNumber { Empty, Number, Other };
+
 // The message of a sheet number the workbook has not: "Ошибка при открытии листа.\nНеверный
 // номер листа: n".
 QString SheetNumberError(int sheetNumber);
@@ -99,6 +103,12 @@ public:
     // boolean as the integer 1 or 0, an error as a BOOLERR error cell reads (integer); an empty
     // text result is an empty cell. On failure: the message ExcelReadCellError and the integer -1.
     TXLSValue ReadCell(int row, int column);
+
+    // The cell (row, column) of an .xls sheet read in this process, without making its value:
+    // Number (value set) for a cell ReadCell gives as a number that is no date, Empty for one it
+    // gives as empty, Other for everything else (texts, dates, saved formula results, cells
+    // outside the stored area, sheets of other formats or read in a worker). No messages.
+    TCellNumber ReadNumber(int row, int column, double &value) const;
 
     // Number of sheets found when a sheet was last opened.
     int sheetCount() const { return SheetCount; }
@@ -186,6 +196,8 @@ private:
         int firstColumn = 1;
         int rowCount = 1;
         int columnCount = 1;
+        bool formulas = false; // the sheet has saved formula results (read where FreeXL has none)
+        bool dates = false;    // the sheet has date cells (numbers to FreeXL)
     } Cells;
     // The sheet read by the worker program (reading in a worker), or none.
     std::shared_ptr<const xls::TSheetSnapshot> Snapshot;

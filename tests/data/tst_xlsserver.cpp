@@ -59,6 +59,7 @@ private slots:
     void dateCells_data();
     void dateCells();
     void manyLateDatesCostNoCounting();
+    void quickNumbersAgreeWithValues();
 
 private:
     QString fixture(const QString &name) const { return dir_.filePath(name); }
@@ -940,3 +941,47 @@ void TestXlsServer::manyLateDatesCostNoCounting()
 
 QTEST_MAIN(TestXlsServer)
 #include "tst_xlsserver.moc"
+
+void TestXlsServer::quickNumbersAgreeWithValues()
+{
+    // The records of a load ask plain numbers and empty cells the quick way: for every cell of
+    // every workbook (numbers, texts, dates in both modes, formula results, booleans, several
+    // sheets, cells around the used range) the quick answer must be the value ReadCell gives.
+    // Read in a worker, no cell is answered the quick way (the sheet is not in this process).
+    const bool inProcess = TXLSServer::readerProgram().isEmpty();
+    int quick = 0;
+    const QStringList files = QDir(dir_.path()).entryList({QStringLiteral("*.xls")}, QDir::Files);
+    QVERIFY(files.size() >= 10);
+    for (const QString &file : files) {
+        for (int sheet = 1; sheet <= 3; ++sheet) {
+            vxtest::TTestUi ui;
+            TXLSServer xls;
+            if (!xls.OpenFile(fixture(file), sheet))
+                break;
+            const int r0 = xls.FirstRow(), c0 = xls.FirstColumn();
+            const int r1 = r0 + xls.RowCount(), c1 = c0 + xls.ColumnCount();
+            for (int r = std::max(1, r0 - 1); r <= r1; ++r)
+                for (int c = std::max(1, c0 - 1); c <= c1; ++c) {
+                    double number = -12345;
+                    const vx::TCellNumber k = xls.ReadNumber(r, c, number);
+                    const vx::TXLSValue v = xls.ReadCell(r, c);
+                    const QByteArray where =
+                        (file + QStringLiteral(" sheet %1 R%2C%3").arg(sheet).arg(r).arg(c))
+                            .toUtf8();
+                    if (k == vx::TCellNumber::Number) {
+                        QVERIFY2(v.isNumber(), where.constData());
+                        QVERIFY2(v.number() == number, where.constData());
+                        ++quick;
+                    } else if (k == vx::TCellNumber::Empty) {
+                        QVERIFY2(v.isEmpty(), where.constData());
+                        ++quick;
+                    }
+                }
+            QVERIFY(ui.messages.isEmpty());
+        }
+    }
+    if (inProcess)
+        QVERIFY(quick > 100);
+    else
+        QCOMPARE(quick, 0);
+}
