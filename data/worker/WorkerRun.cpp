@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace vx::worker {
@@ -359,6 +360,29 @@ QByteArray RequestBytes(const QStringList &request)
     return b;
 }
 
+namespace {
+
+// Workers of ended sessions that were killed and are not reaped yet: a killed worker holding a
+// parsed workbook takes some milliseconds to give its memory back, which nobody needs to wait
+// for. They are reaped without waiting whenever a session starts or ends.
+std::vector<pid_t> &unreaped()
+{
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void reapEnded()
+{
+    std::vector<pid_t> &pids = unreaped();
+    std::erase_if(pids, [](pid_t pid) {
+        int status = 0;
+        const pid_t w = waitpid(pid, &status, WNOHANG);
+        return w == pid || (w < 0 && errno == ECHILD);
+    });
+}
+
+} // namespace
+
 TSession::~TSession()
 {
     end();
@@ -368,6 +392,7 @@ bool TSession::start(const QString &program, const QStringList &arguments, const
                      int inputFd, QString *detail)
 {
     end();
+    reapEnded();
     TChild c;
     QString why;
     if (!spawn(program, arguments, limits, inputFd, true, c, why)) {
@@ -443,13 +468,15 @@ TRunResult TSession::request(const QStringList &request, const TKeepWaiting &kee
 
 void TSession::end()
 {
+    reapEnded();
     if (pid_ <= 0)
         return;
-    TChild c{pid_, out_, requests_};
-    int status = 0;
-    finish(c, false, status);
+    kill(pid_, SIGKILL);
+    closeFd(out_);
+    closeFd(requests_);
+    unreaped().push_back(pid_);
     pid_ = -1;
-    out_ = requests_ = -1;
+    reapEnded();
 }
 
 } // namespace vx::worker

@@ -625,12 +625,18 @@ struct TImported {
     QList<bool> ranked; // per parameter: ranked, and whether its ranking can be switched
 };
 
-TImported importFile(const QString &path)
+// The import of a file; with `listed`, from the sheet the field listing opened there.
+TImported importFile(const QString &path, TXLSServer *listed = nullptr)
 {
     vx::TImportSource src;
     src.kind = vx::TSourceKind::Sheet;
     src.path = path;
     src.sheetReader = &vx::sheetReaderFor(path);
+    std::unique_ptr<vx::TOpenSheetReader> open;
+    if (listed) {
+        open = std::make_unique<vx::TOpenSheetReader>(*listed);
+        src.sheetReader = open.get();
+    }
     // Целое, Вещественное, Дата, Флаг and Текст; names from the first column.
     src.sheet.fields = {0, 1, 2, 5, 6};
     TNoteHost host;
@@ -710,6 +716,20 @@ void TestSheets::workerImportsAsThisProcess()
     TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
     QVERIFY(dynamic_cast<const vx::TXlsSheetReader *>(&vx::sheetReaderFor(fx(file))) == nullptr);
     const TImported got = importFile(fx(file));
+    // The load right after the field listing: the records asked of the worker that listed
+    // them, which parsed the file then (a file that does not open is refused at the listing).
+    TImported listed;
+    bool opened = false;
+    {
+        vxtest::TTestUi ui;
+        TXLSServer xls;
+        opened = xls.OpenFile(fx(file), 1);
+        if (opened) {
+            QVERIFY(xls.session());
+            listed = importFile(fx(file), &xls);
+            QVERIFY(ui.messages.isEmpty());
+        }
+    }
     TXLSServer::setReader(QString());
     QCOMPARE(got.messages, want.messages);
     QCOMPARE(got.kinds, want.kinds);
@@ -717,6 +737,14 @@ void TestSheets::workerImportsAsThisProcess()
     QCOMPARE(got.cloud, want.cloud);
     QCOMPARE(got.failures, want.failures);
     QVERIFY(!want.cloud.isEmpty() || !want.messages.isEmpty());
+    QCOMPARE(opened, !want.cloud.isEmpty());
+    if (opened) {
+        QCOMPARE(listed.messages, want.messages);
+        QCOMPARE(listed.kinds, want.kinds);
+        QCOMPARE(listed.ranked, want.ranked);
+        QCOMPARE(listed.cloud, want.cloud);
+        QCOMPARE(listed.failures, want.failures);
+    }
 }
 
 void TestSheets::readerChosenBySignature_data()

@@ -462,11 +462,12 @@ void TestXlsWorker::sessionBetweenListingAndLoad()
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(ui.messages[0].text, message);
     }
-    // Closing the workbook ends the worker that holds it.
+    // Closing the workbook ends (kills) the worker that holds it.
     const int holder = xls.session() ? xls.session()->pid() : -1;
+    QVERIFY(holder > 0 || !message.isEmpty());
     QVERIFY(xls.CloseWorkbook());
     if (holder > 0)
-        QVERIFY(processEnded(holder));
+        QVERIFY(waitEnded(holder));
 }
 
 void TestXlsWorker::hostileWorkbooks_data()
