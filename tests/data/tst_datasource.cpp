@@ -9,6 +9,8 @@
 #include "app/TForm_VXMain.h"
 #include "data/TForm_VXDataSource.h"
 #include "data/TForm_VXSetSql.h"
+#include "data/xls/TXLSServer.h"
+#include "support/ProcessWatch.h"
 #include "engine/XCloud.h"
 
 #include <QComboBox>
@@ -89,6 +91,7 @@ private slots:
     void okRefusedWhenTheSourceCannotBeOpened();
     void okStoresTheChoice();
     void cancelReconnectsThePreviousDatabase();
+    void workbookWorkerFromTheListingToTheLoad();
     void cancelWhenThePreviousSourceIsGone_data();
     void cancelWhenThePreviousSourceIsGone();
     void openFileDialog();
@@ -155,6 +158,7 @@ void TestDataSource::init()
 
 void TestDataSource::cleanup()
 {
+    vx::TXLSServer::setReader(QString());
     w_.reset();
     ui_.reset();
 }
@@ -654,6 +658,43 @@ void TestDataSource::okStoresTheChoice()
     QCOMPARE(form().DataSourceSpec.IB_User, QStringLiteral(" u "));
     QCOMPARE(form().DataSourceSpec.IB_Sql, QStringLiteral("select 1"));
     QCOMPARE(form().DataSourceSpec.SelFieldIndexes, QStringLiteral("0;1;2;3;"));
+}
+
+void TestDataSource::workbookWorkerFromTheListingToTheLoad()
+{
+    // Read in the worker program, the dialog's listing leaves a worker holding the parsed
+    // workbook for the load: a cancelled dialog ends it; OK loads the records from it, and the
+    // end of the load ends it.
+    vx::TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
+    TForm_VXMain &f = form();
+    for (const bool confirm : {false, true}) {
+        f.DataSourceSpec = sheetSpec(book_, 0, "0;1;3;");
+        int listed = -1;
+        ui_->dialogHandler = [&](QDialog *d) {
+            auto *dlg = qobject_cast<TForm_VXDataSource *>(d);
+            if (!dlg)
+                return int(QDialog::Rejected);
+            listed = f.xlsServer->session() ? f.xlsServer->session()->pid() : -1;
+            if (confirm)
+                dlg->AExitOK->trigger();
+            else
+                dlg->reject();
+            return dlg->result();
+        };
+        f.ASetDataSource->trigger();
+        ui_->dialogHandler = nullptr;
+        QVERIFY(listed > 0);
+        QVERIFY(vxtest::waitEnded(listed));
+        QVERIFY(!f.xlsServer->session());
+        QCOMPARE(bool(f.cloud), confirm);
+    }
+    vx::TXLSServer::setReader(QString());
+    QVERIFY(ui_->messages.isEmpty());
+    vx::TXCloud &c = *f.cloud;
+    QCOMPARE(c.ParamNames, (QStringList{"A", "B", "D"}));
+    QCOMPARE((QList<float>{c.GetValue(0, 0), c.GetValue(1, 1), c.GetValue(1, 2)}),
+             (QList<float>{1, 6, 8}));
+    QCOMPARE(c.GetPoint(1).Name(), QStringLiteral("y"));
 }
 
 void TestDataSource::cancelReconnectsThePreviousDatabase()

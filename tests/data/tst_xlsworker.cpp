@@ -9,6 +9,7 @@
 #include "data/xls/XlsSheetReader.h"
 #include "resources/Xlsres.h"
 #include "support/BookFailure.h"
+#include "support/ProcessWatch.h"
 #include "support/TestUi.h"
 
 #include <QTemporaryDir>
@@ -361,34 +362,6 @@ void TestXlsWorker::openSheetReadOnce()
     QVERIFY(ui.messages.isEmpty());
 }
 
-namespace {
-
-// Whether a process has ended (a zombie not reaped yet counts as ended).
-bool processEnded(int pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
-}
-
-// Waits until the process has ended; false after 30 s.
-bool waitEnded(int pid)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!processEnded(pid)) {
-        if (t.elapsed() > 30000)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-} // namespace
-
 void TestXlsWorker::sessionBetweenListingAndLoad_data()
 {
     QTest::addColumn<QString>("between");
@@ -419,15 +392,15 @@ void TestXlsWorker::sessionBetweenListingAndLoad()
     QVERIFY(xls.OpenFile(path, 1));
     QVERIFY(xls.session());
     const int pid = xls.session()->pid();
-    QVERIFY(!processEnded(pid));
+    QVERIFY(!vxtest::processEnded(pid));
     QCOMPARE(xls.ReadCell(1, 3).toString(), QStringLiteral("B")); // the header, sent at once
 
     if (between.startsWith("killed")) {
         QCOMPARE(::kill(pid, SIGKILL), 0);
-        QVERIFY(waitEnded(pid));
+        QVERIFY(vxtest::waitEnded(pid));
     } else if (between == "ended") {
         xls.endSession();
-        QVERIFY(waitEnded(pid));
+        QVERIFY(vxtest::waitEnded(pid));
     }
     if (between.endsWith("rewritten")) {
         QTest::qWait(20); // a later modification time
@@ -446,7 +419,7 @@ void TestXlsWorker::sessionBetweenListingAndLoad()
         QCOMPARE(r.table.columns[0].title, QStringLiteral("A"));
         QCOMPARE(r.table.columns[1].values, (std::vector<float>{3, 6, 9}));
         QVERIFY(r.messages.isEmpty());
-        QCOMPARE(processEnded(pid), !took || between != "nothing");
+        QCOMPARE(vxtest::processEnded(pid), !took || between != "nothing");
     }
     // A cell beyond the header row: from the worker, or from a new one on the unchanged file;
     // a changed file is not mixed into the sheet: one message, and -1 for every such cell.
@@ -467,7 +440,7 @@ void TestXlsWorker::sessionBetweenListingAndLoad()
     QVERIFY(holder > 0 || !message.isEmpty());
     QVERIFY(xls.CloseWorkbook());
     if (holder > 0)
-        QVERIFY(waitEnded(holder));
+        QVERIFY(vxtest::waitEnded(holder));
 }
 
 void TestXlsWorker::hostileWorkbooks_data()
