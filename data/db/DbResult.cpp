@@ -201,14 +201,20 @@ void TResult::appendRow(const unsigned char *msg, const unsigned *offsets,
 
 void TResult::finish()
 {
+    // The spare capacity after the last row is given back when it is more than a quarter: giving
+    // back less would copy the whole result for little.
+    const auto trim = [](auto &v) {
+        if (v.capacity() - v.size() > v.capacity() / 4)
+            v.shrink_to_fit();
+    };
     for (Column &c : cols_) {
         c.nulls.resize((size_t(rows_) + 63) / 64);
-        c.nulls.shrink_to_fit();
         if (c.width)
             c.data.resize(size_t(rows_) * c.width);
         c.textEnd.resize(isText(c.info.type) ? size_t(rows_) : 0);
-        c.data.shrink_to_fit();
-        c.textEnd.shrink_to_fit();
+        trim(c.nulls);
+        trim(c.data);
+        trim(c.textEnd);
     }
     capacity_ = rows_;
 }

@@ -273,6 +273,7 @@ class TBlockQueue
 public:
     static constexpr int BlockRows = 1024;
     static constexpr size_t MaxReady = 256;
+    static constexpr size_t MaxSpare = 32;
 
     // Fetching thread: hands over a full block and gets an emptied one to fill (the bytes are
     // swapped); false when the fetch is to stop.
@@ -308,8 +309,10 @@ public:
         for (vx::db::TRowBlock &b : blocks)
             stmt.appendBlock(out, b);
         std::lock_guard<std::mutex> lock(m_);
+        // The emptied blocks are filled again: a new block's pages would fault in on the
+        // fetching thread (about as many blocks are ready between two takes as are kept).
         for (vx::db::TRowBlock &b : blocks)
-            if (spare_.size() < 4)
+            if (spare_.size() < MaxSpare)
                 spare_.push_back(std::move(b.bytes));
     }
 
