@@ -37,16 +37,7 @@ qint64 maxInputBytes()
 using worker::TWireReader;
 using worker::TWireWriter;
 
-QByteArray frame(char tag, const QByteArray &payload)
-{
-    QByteArray f;
-    f.reserve(payload.size() + 5);
-    f.append(tag);
-    const std::uint32_t n = std::uint32_t(payload.size());
-    f.append(reinterpret_cast<const char *>(&n), 4);
-    f.append(payload);
-    return f;
-}
+using worker::Frame;
 
 // ---------------------------------------------------------------------------- reading
 
@@ -149,11 +140,10 @@ public:
     // no frames (an unknown tag, a bad progress frame, anything after the result).
     bool take(const QByteArray &output)
     {
-        while (ok_ && output.size() - at_ >= 5) {
+        while (ok_ && worker::FramePayloadSize(output, at_) >= 0) {
             const char tag = output[at_];
-            std::uint32_t n = 0;
-            std::memcpy(&n, output.constData() + at_ + 1, 4);
-            if (output.size() - at_ - 5 < qsizetype(n))
+            const qsizetype n = worker::FramePayloadSize(output, at_);
+            if (output.size() - at_ - 5 < n)
                 return true; // the rest of the frame is still to come
             const char *payload = output.constData() + at_ + 5;
             if (result_ >= 0 || (tag != kProgress && tag != kResult)) {
@@ -351,7 +341,7 @@ QByteArray progressFrame(std::uint32_t phaseNumber, int steps, int progress, con
     w.i32(steps);
     w.i32(progress);
     w.text(phase);
-    return frame(kProgress, w.bytes);
+    return Frame(kProgress, w.bytes);
 }
 
 } // namespace

@@ -16,6 +16,28 @@
 
 namespace vx::worker {
 
+// A frame of a worker's output: a tag byte, the payload's 32-bit length, the payload.
+inline QByteArray Frame(char tag, const QByteArray &payload)
+{
+    QByteArray f;
+    f.reserve(payload.size() + 5);
+    f.append(tag);
+    const std::uint32_t n = std::uint32_t(payload.size());
+    f.append(reinterpret_cast<const char *>(&n), 4);
+    f.append(payload);
+    return f;
+}
+
+// The payload length of the frame that begins at `at`, or -1 while its head is not all there.
+inline qsizetype FramePayloadSize(const QByteArray &bytes, qsizetype at = 0)
+{
+    if (bytes.size() - at < 5)
+        return -1;
+    std::uint32_t n = 0;
+    std::memcpy(&n, bytes.constData() + at + 1, 4);
+    return qsizetype(n);
+}
+
 class TWireWriter
 {
 public:

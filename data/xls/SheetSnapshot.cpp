@@ -155,33 +155,20 @@ constexpr char kFrameTag = 'S';
 
 QByteArray TSheetSnapshot::encodeFrame() const
 {
-    const QByteArray payload = encode();
-    QByteArray f;
-    f.reserve(payload.size() + 5);
-    f.append(kFrameTag);
-    const std::uint32_t n = std::uint32_t(payload.size());
-    f.append(reinterpret_cast<const char *>(&n), 4);
-    f.append(payload);
-    return f;
+    return worker::Frame(kFrameTag, encode());
 }
 
 bool TSheetSnapshot::frameComplete(const QByteArray &output)
 {
-    if (output.size() < 5)
-        return false;
-    std::uint32_t n = 0;
-    std::memcpy(&n, output.constData() + 1, 4);
-    return output.size() - 5 >= qsizetype(n);
+    const qsizetype n = worker::FramePayloadSize(output);
+    return n >= 0 && output.size() - 5 >= n;
 }
 
 bool TSheetSnapshot::decodeFrame(QByteArray bytes)
 {
     *this = TSheetSnapshot();
-    if (bytes.size() < 5 || bytes[0] != kFrameTag)
-        return false;
-    std::uint32_t n = 0;
-    std::memcpy(&n, bytes.constData() + 1, 4);
-    if (bytes.size() - 5 != qsizetype(n))
+    const qsizetype n = worker::FramePayloadSize(bytes);
+    if (n < 0 || n != bytes.size() - 5 || bytes[0] != kFrameTag)
         return false;
     bytes.remove(0, 5);
     return decode(std::move(bytes));
