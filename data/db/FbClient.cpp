@@ -1,6 +1,7 @@
 #include "data/db/FbClient.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QRegularExpression>
 #include <chrono>
 #include <condition_variable>
@@ -542,12 +543,15 @@ bool TStatement::fetchAll(TTransaction &tr, TResult &out, int maxRows,
     return true;
 }
 
-bool TStatement::fetchBlocks(TTransaction &tr, int maxRows, int blockRows,
+bool TStatement::fetchBlocks(TTransaction &tr, int maxRows, int maxBlockRows, size_t blockBytes,
                              const std::function<bool(TRowBlock &)> &deliver)
 {
     if (!stmt_)
         throw TDbError(QStringLiteral("statement not prepared"), 0);
     const unsigned stride = (msgLength_ + 7u) & ~7u;
+    // Wide rows (long texts) make short blocks.
+    const int blockRows = int(std::clamp<size_t>(blockBytes / std::max(stride, 8u), 1,
+                                                 size_t(std::max(1, maxBlockRows))));
     TRowBlock block;
     const auto ready = [&] {
         block.stride = stride;

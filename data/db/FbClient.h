@@ -144,10 +144,11 @@ public:
                   const std::function<bool(int)> &progress = {});
 
     // The same reading for a result taken over on another thread: the rows are gathered in
-    // blocks of blockRows messages, and every full block (and the last, shorter one) is handed
-    // to deliver, which takes its rows and may give back an emptied block to fill next
-    // (swapping the bytes). deliver's false stops the reading; the result is then false.
-    bool fetchBlocks(TTransaction &tr, int maxRows, int blockRows,
+    // blocks of at most maxBlockRows messages and about blockBytes (at least one row), and every
+    // full block (and the last, shorter one) is handed to deliver, which takes its rows and may
+    // give back an emptied block to fill next (swapping the bytes). deliver's false stops the
+    // reading; the result is then false.
+    bool fetchBlocks(TTransaction &tr, int maxRows, int maxBlockRows, size_t blockBytes,
                      const std::function<bool(TRowBlock &)> &deliver);
     // An empty result of this statement's columns, and the rows of a block appended to one.
     void beginResult(TResult &out) const;

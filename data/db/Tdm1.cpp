@@ -266,13 +266,14 @@ constexpr std::uint64_t kFetchReserve = std::uint64_t(512) << 20;
 namespace {
 
 // The blocks of rows between the thread that fetches them and the waiting thread that takes
-// them into the query's result. At most MaxReady blocks wait: a fetch whose rows are not taken
+// them into the query's result. At most MaxReadyBytes wait: a fetch whose rows are not taken
 // (the waiting thread shows a question) pauses instead of holding the result twice.
 class TBlockQueue
 {
 public:
     static constexpr int BlockRows = 1024;
-    static constexpr size_t MaxReady = 256;
+    static constexpr size_t BlockBytes = size_t(256) << 10;
+    static constexpr size_t MaxReadyBytes = size_t(64) << 20;
     static constexpr size_t MaxSpare = 32;
 
     // Fetching thread: hands over a full block and gets an emptied one to fill (the bytes are
@@ -280,7 +281,7 @@ public:
     bool put(vx::db::TRowBlock &block, const std::atomic<bool> &stop)
     {
         std::unique_lock<std::mutex> lock(m_);
-        while (ready_.size() >= MaxReady) {
+        while (readyBytes_ >= MaxReadyBytes) {
             if (stop.load(std::memory_order_relaxed))
                 return false;
             cv_.wait_for(lock, std::chrono::milliseconds(20));
@@ -293,6 +294,7 @@ public:
             block.bytes.swap(spare_.back());
             spare_.pop_back();
         }
+        readyBytes_ += full.bytes.size();
         ready_.push_back(std::move(full));
         return !stop.load(std::memory_order_relaxed);
     }
@@ -304,6 +306,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_);
             blocks.swap(ready_);
+            readyBytes_ = 0;
         }
         cv_.notify_all();
         for (vx::db::TRowBlock &b : blocks)
@@ -320,6 +323,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<vx::db::TRowBlock> ready_;
+    size_t readyBytes_ = 0;
     std::vector<std::vector<unsigned char>> spare_;
 };
 
@@ -337,8 +341,9 @@ bool TIBQuery::fetchWhileWaiting(int maxRows, const std::function<bool(int)> &wa
     try {
         ran = db_.RunWaited(
             [&] {
-                complete = stmt_.fetchBlocks(tr_.transaction(), maxRows, TBlockQueue::BlockRows,
-                                             [&](vx::db::TRowBlock &b) { return queue.put(b, stop); });
+                complete = stmt_.fetchBlocks(
+                    tr_.transaction(), maxRows, TBlockQueue::BlockRows, TBlockQueue::BlockBytes,
+                    [&](vx::db::TRowBlock &b) { return queue.put(b, stop); });
             },
             [&] {
                 if (!vx::MemoryAvailable(kFetchReserve)) {

@@ -98,6 +98,7 @@ private slots:
     void queryTable();
     void queryTextCodesAndRanking();
     void queryLargeAndHugeNumbers();
+    void queryReadWhileFetching_data();
     void queryReadWhileFetching();
     void queryStopped_data();
     void queryStopped();
@@ -416,14 +417,29 @@ void TestImport::queryLargeAndHugeNumbers()
 
 // The records are read while the client still fetches the result; the table is the result's,
 // record by record, as if it had been read afterwards.
+void TestImport::queryReadWhileFetching_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("wide"); // the type of the last text
+    // Many records, fetched over many polling intervals.
+    QTest::newRow("narrow records") << 200000 << "varchar(8)";
+    // Records of 8 KB in the client's messages: short blocks of them.
+    QTest::newRow("wide records") << 30000 << "varchar(2000)";
+}
+
 void TestImport::queryReadWhileFetching()
 {
+    QFETCH(int, rows);
+    QFETCH(QString, wide);
     Tdm1 dm;
     vx::TFieldKinds kinds;
-    // 200 000 records, fetched over many polling intervals; texts of VARCHAR and padded CHAR.
+    // Texts of VARCHAR and of padded CHAR.
     QVERIFY(openQuery(dm,
-                      "select first 200000 a.NAME, a.A + b.A * 3000 as K, a.B, b.C, "
-                      "cast(upper(b.C) as char(6)) as CU, a.C as CA from BIG a cross join BIG b",
+                      QStringLiteral("select first %1 a.NAME, a.A + b.A * 3000 as K, a.B, b.C, "
+                                     "cast(upper(b.C) as char(6)) as CU, cast(a.C as %2) as CA "
+                                     "from BIG a cross join BIG b")
+                          .arg(rows)
+                          .arg(wide),
                       kinds));
     // The counts shown while the query is not yet open (still fetching): the fetch takes its
     // rows in blocks of 1024, the reading counts every 64 records.
@@ -443,9 +459,9 @@ void TestImport::queryReadWhileFetching()
     QVERIFY2(fb.readWhileFetching > 0, "no record was read while the result was fetched");
     const TIBQuery &q = dm.IBQ_Data;
     const vx::TSourceTable &t = r.table;
-    QCOMPARE(t.recordCount, 200000);
-    QCOMPARE(q.RecordCount(), 200000);
-    QCOMPARE(t.names.size(), size_t(200000));
+    QCOMPARE(t.recordCount, rows);
+    QCOMPARE(q.RecordCount(), rows);
+    QCOMPARE(t.names.size(), size_t(rows));
     QCOMPARE(t.columns[2].spellings.size(), size_t(7)); // c0 .. c6
     QCOMPARE(t.columns[3].spellings.size(), size_t(7)); // C0 .. C6, the padding dropped
     for (int i = 0; i < t.recordCount; ++i) {
