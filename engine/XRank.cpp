@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vx {
@@ -21,77 +22,96 @@ inline std::uint32_t OrderKey(float v)
     return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
 }
 
-// Sorts the first count (key, index) pairs of a by key with a stable radix sort (3 passes of 11
-// bits); b is scratch of the same size.
-void SortRadix(std::vector<std::uint64_t> &a, std::vector<std::uint64_t> &b, std::size_t count)
+// Scratch of a ranking: (key, index) pairs and as many again to sort them into, kept from one
+// parameter to the next of the same thread.
+class TRankScratch
 {
-    constexpr int Bits = 11, Buckets = 1 << Bits;
-    std::vector<std::size_t> hist(3 * Buckets, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t k = static_cast<std::uint32_t>(a[i] >> 32);
-        ++hist[k & (Buckets - 1)];
-        ++hist[Buckets + ((k >> Bits) & (Buckets - 1))];
-        ++hist[2 * Buckets + (k >> (2 * Bits))];
-    }
-    for (int pass = 0; pass < 3; ++pass) {
-        std::size_t *h = hist.data() + pass * Buckets;
-        const int shift = 32 + pass * Bits;
-        // Skip a pass in which every key falls into one bucket.
-        bool single = false;
-        for (int q = 0; q < Buckets; ++q)
-            if (h[q] != 0) {
-                single = h[q] == count;
-                break;
-            }
-        if (single)
-            continue;
-        std::size_t sum = 0;
-        for (int q = 0; q < Buckets; ++q) {
-            const std::size_t c = h[q];
-            h[q] = sum;
-            sum += c;
+public:
+    // Room for m pairs in each array; false when the memory cannot be had.
+    bool Reserve(std::size_t m)
+    {
+        if (m <= size_)
+            return true;
+        try {
+            a_.reset(new std::uint64_t[m]);
+            b_.reset(new std::uint64_t[m]);
+        } catch (const std::bad_alloc &) {
+            a_.reset();
+            b_.reset();
+            size_ = 0;
+            return false;
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint64_t e = a[i];
-            b[h[(e >> shift) & (Buckets - 1)]++] = e;
-        }
-        a.swap(b);
+        size_ = m;
+        return true;
     }
-}
+    std::uint64_t *A() { return a_.get(); }
+    std::uint64_t *B() { return b_.get(); }
+
+private:
+    std::unique_ptr<std::uint64_t[]> a_, b_;
+    std::size_t size_ = 0;
+};
+
+// The keys are sorted 11 bits at a time, in three passes (8 bits in four passes, and 16 in two,
+// were no faster on columns of 1e4 to 1e6 values).
+constexpr int kDigitBits = 11;
+constexpr int kDigits = (32 + kDigitBits - 1) / kDigitBits;
+constexpr int kBuckets = 1 << kDigitBits;
 
 // Up to this many values a column is sorted by comparisons.
 constexpr std::size_t kShortColumn = 1024;
 
-} // namespace
-
-namespace {
-
-// Ranks the m values v into rank; false when the scratch memory cannot be had (rank unchanged).
-bool RankValues(const float *v, std::int32_t *rank, std::size_t m)
+// Ranks the m values v into rank, with the scratch s; false when the scratch memory cannot be
+// had (rank unchanged).
+bool RankValues(const float *v, std::int32_t *rank, std::size_t m, TRankScratch &s)
 {
     // Sort (key, index) pairs by key, then number the distinct keys in ascending order. Equal
     // floats share a key, so they share a rank; NaN, which equals nothing, gets 0.
-    std::vector<std::uint64_t> a, b;
-    try {
-        a.resize(m);
-        b.resize(m);
-    } catch (const std::bad_alloc &) {
+    if (!s.Reserve(m))
         return false;
-    }
+    std::uint64_t *a = s.A(), *b = s.B();
+    // The counts of every digit, taken while the pairs are made.
+    std::uint32_t hist[kDigits][kBuckets] = {};
     std::size_t count = 0;
     for (std::size_t i = 0; i < m; ++i) {
         if (v[i] != v[i]) {
             rank[i] = 0;
             continue;
         }
-        a[count++] = (static_cast<std::uint64_t>(OrderKey(v[i])) << 32) | i;
+        const std::uint32_t k = OrderKey(v[i]);
+        a[count++] = (static_cast<std::uint64_t>(k) << 32) | i;
+        for (int d = 0; d < kDigits; ++d)
+            ++hist[d][(k >> (d * kDigitBits)) & (kBuckets - 1)];
     }
     if (count <= kShortColumn) {
-        // A short column: its histograms would cost more than sorting it. The index in the
-        // low bits makes every entry distinct, so any sort gives the order of the radix sort.
-        std::sort(a.begin(), a.begin() + std::ptrdiff_t(count));
+        // A short column: its passes would cost more than sorting it. The index in the low bits
+        // makes every entry distinct, so any sort gives the order of the radix sort.
+        std::sort(a, a + count);
     } else {
-        SortRadix(a, b, count);
+        // A stable radix sort from the lowest digit up; a digit that every key shares is skipped.
+        for (int d = 0; d < kDigits; ++d) {
+            std::uint32_t *h = hist[d];
+            bool single = false;
+            for (int q = 0; q < kBuckets; ++q)
+                if (h[q] != 0) {
+                    single = h[q] == count;
+                    break;
+                }
+            if (single)
+                continue;
+            std::uint32_t sum = 0;
+            for (int q = 0; q < kBuckets; ++q) {
+                const std::uint32_t c = h[q];
+                h[q] = sum;
+                sum += c;
+            }
+            const int shift = 32 + d * kDigitBits;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint64_t e = a[i];
+                b[h[(e >> shift) & (kBuckets - 1)]++] = e;
+            }
+            std::swap(a, b);
+        }
     }
     std::int32_t r = -1;
     std::uint32_t prev = 0;
@@ -112,9 +132,10 @@ void TXCloud::RankParam(int j)
 {
     if (!st_->ok || j < 0 || j >= ParamCount)
         return;
+    TRankScratch scratch;
     const std::size_t m = static_cast<std::size_t>(PointCount);
     if (!RankValues(st_->values.data() + static_cast<std::size_t>(j) * m,
-                    st_->ranks.data() + static_cast<std::size_t>(j) * m, m))
+                    st_->ranks.data() + static_cast<std::size_t>(j) * m, m, scratch))
         ShowEngineError(Vxres::XCMemAllocError);
 }
 
@@ -136,16 +157,13 @@ void TXCloud::RankParams(const std::vector<int> &params)
     int parts = std::min(RankBatch(), int(valid.size()));
     while (parts > 1 && !MemoryAvailable(std::uint64_t(parts) * m * 16))
         --parts;
-    if (parts <= 1) {
-        for (int j : valid)
-            RankParam(j);
-        return;
-    }
+    parts = std::max(parts, 1);
     std::atomic<bool> failed{false};
     ParallelRun(parts, [&](int part) {
+        TRankScratch scratch;
         for (std::size_t k = std::size_t(part); k < valid.size(); k += std::size_t(parts)) {
             const std::size_t j = static_cast<std::size_t>(valid[k]);
-            if (!RankValues(st_->values.data() + j * m, st_->ranks.data() + j * m, m))
+            if (!RankValues(st_->values.data() + j * m, st_->ranks.data() + j * m, m, scratch))
                 failed.store(true);
         }
     });
