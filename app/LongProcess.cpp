@@ -50,6 +50,7 @@ TLongProcess::TLongProcess(TForm_VXMain *form, const QString &phase, const QStri
     form_->cancelRequested = false;
     if (!question.isEmpty())
         form_->escQuestion = question;
+    wasEnabled_ = form_->isEnabled();
     form_->setEnabled(false);
     form_->EnableCommands(false);
     SetPhase(phase);
@@ -120,7 +121,8 @@ void TLongProcess::End()
     form_->ProgressBar_Main->hide();
     form_->ProgressBar_Main->setRange(0, 100);
     form_->ProgressBar_Main->setValue(0);
-    form_->setEnabled(true);
+    if (wasEnabled_)
+        form_->setEnabled(true);
 }
 
 void TProcessFeedback::OnPhase()

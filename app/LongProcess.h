@@ -13,9 +13,12 @@
 // and asks the process's question. Polling by time rather than by count keeps a load of a
 // million records from spending its time in the event loop while Esc is still answered within
 // a few tens of milliseconds. The bar and texts shown through ShowDue() change at most every
-// ShowInterval. End (or destruction) clears busy and cancelRequested, hides the bar and enables
-// the window again. Enabling the commands afterwards is up to the process (the load does it by
-// the cloud it leaves).
+// ShowInterval. End (or destruction) clears busy and cancelRequested, hides the bar and gives
+// the window back the state it had at the start: enabled again, unless it was disabled already
+// (the load disables the window itself for the whole command and enables it at its end, so it is
+// not enabled, and wholly repainted, between reading the source and showing the first frame).
+// Enabling the commands afterwards is up to the process (the load does it by the cloud it
+// leaves).
 #pragma once
 
 #include "data/import/Feedback.h"
@@ -64,6 +67,7 @@ public:
 
 private:
     TForm_VXMain *form_;
+    bool wasEnabled_ = true; // the window was enabled when the process started
     bool ended_ = false;
     qint64 lastYield_ = 0;
     qint64 lastBar_ = 0;

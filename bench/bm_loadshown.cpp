@@ -113,7 +113,6 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
             f.xlsServer->CloseAll();
         f.DataSourceSpec = spec;
         QApplication::processEvents();
-        int paintsBefore = 0;
         QElapsedTimer clock;
         TGapMeter gaps;
         QElapsedTimer opened;
@@ -123,7 +122,6 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
             if (!dlg)
                 return int(QDialog::Rejected);
             openSeconds = double(opened.nsecsElapsed()) / 1e9;
-            paintsBefore = painted.paints;
             clock.start();
             gaps.start();
             dlg->AExitOK->trigger();
@@ -131,14 +129,16 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
         };
         opened.start();
         const bool ok = f.RunDataSourceDialog();
-        // The first frame is on screen when the window has painted its picture again.
-        while (ok && painted.paints == paintsBefore && clock.elapsed() < 60000)
+        // The load has drawn the first frame into the picture; it is on screen when the window
+        // paints its picture next (the window's paints during the load show the previous one).
+        const int paintsOfTheLoad = painted.paints;
+        while (ok && painted.paints == paintsOfTheLoad && clock.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const double took = double(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(took);
         gaps.stop();
         if (!ok || !f.cloud || f.analysisFields.Count() != fields ||
-            painted.paints == paintsBefore) {
+            painted.paints == paintsOfTheLoad) {
             state.SkipWithError("the load failed");
             break;
         }

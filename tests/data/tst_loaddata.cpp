@@ -90,6 +90,8 @@ private slots:
     void refreshAfterTheSheetChangedOnDisk();
     void everyPaintOfAReloadNamesItsPhase_data();
     void everyPaintOfAReloadNamesItsPhase();
+    void windowDisabledUntilTheFirstFrame_data();
+    void windowDisabledUntilTheFirstFrame();
     void failedLoadLeavesNoState();
     void refreshAfterTheTableChanged();
     void refreshKeepsAxesWhenTheyFit();
@@ -765,6 +767,47 @@ void TestLoadData::everyPaintOfAReloadNamesItsPhase()
     QVERIFY(watch.shown.size() >= 2);
     for (const QString &text : watch.shown)
         QVERIFY2(text.size() > 3, qPrintable(watch.shown.join(" | ")));
+}
+
+void TestLoadData::windowDisabledUntilTheFirstFrame_data()
+{
+    everyPaintOfAReloadNamesItsPhase_data();
+}
+
+// A load disables the window once, at its start, and enables it once, after the first frame is
+// drawn: not in between, when the source has been read (the window would be enabled, and wholly
+// repainted, while the cloud is still being built).
+void TestLoadData::windowDisabledUntilTheFirstFrame()
+{
+    QFETCH(bool, database);
+    TForm_VXMain &f = w_->form;
+    makeWorkbook("enabled.xls",
+                 table({row({"N", "A", "B", "C"}), row({"x", 1, 2, 3}), row({"y", 4, 5, 6})}));
+    QVERIFY(loadThroughDialog(*w_, *ui_,
+                              database ? databaseSpec(db_, "select NAME, A, B, C from BIG", "1;2;3;")
+                                       : sheetSpec(path("enabled.xls"))));
+    struct TEnabledWatch : QObject {
+        TForm_VXMain *form = nullptr;
+        QStringList changes; // "on"/"off" with status panel 0 at every change of the window
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (o == form && e->type() == QEvent::EnabledChange)
+                changes << (form->isEnabled() ? QStringLiteral("on: ") : QStringLiteral("off: ")) +
+                               form->StatusText(0);
+            return false;
+        }
+    } watch;
+    watch.form = &f;
+    f.installEventFilter(&watch);
+    f.ARefresh->trigger();
+    f.removeEventFilter(&watch);
+    QVERIFY(f.cloud);
+    QVERIFY(ui_->messages.isEmpty());
+    const QString shown = watch.changes.join(" | ");
+    QCOMPARE(watch.changes.size(), 2);
+    QVERIFY2(watch.changes[0].startsWith("off: "), qPrintable(shown));
+    // Enabled again with the first frame shown: panel 0 gives its angle.
+    QVERIFY2(watch.changes[1].startsWith("on: " + Vxres::RotateAngle), qPrintable(shown));
 }
 
 void TestLoadData::failedLoadLeavesNoState()
