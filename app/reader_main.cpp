@@ -8,6 +8,12 @@
 //           cells                every cell of the open sheet, as a snapshot frame;
 //           records ...          the records the import needs (the arguments of the records
 //                                task below), as progress and result frames;
+//     vantorix-reader spare
+//         started ahead, without a file, so that a listing does not wait for a worker to start:
+//         makes itself ready, closes itself off, says so (worker::kSpareReady), and waits for its
+//         first request, `file <locale> <file name>` with the open file passed along
+//         (worker::TSession::handOver); acknowledges it (worker::kSpareTaken) and from there is
+//         the session on that file;
 //     vantorix-reader records <sheet number> <name field> <fields> <locale> <file name>
 //         the records the import needs, as progress and result frames
 //         (data/import/WorkerSheetReader.h).
@@ -16,6 +22,7 @@
 #include "data/import/SheetRecords.h"
 #include "data/import/WorkerSheetReader.h"
 #include "data/sheets/SheetTable.h"
+#include "data/worker/WorkerRun.h"
 #include "data/worker/WorkerSide.h"
 #include "data/xls/SheetSnapshot.h"
 #include "data/xls/TXLSServer.h"
@@ -114,11 +121,26 @@ int main(int argc, char **argv)
     QLocale locale;
     const bool records = vx::ParseRecordsArguments(args, name, request, locale);
     const bool session = args.size() == 3 && args[0] == QLatin1String("session");
-    if (!records && !session)
+    const bool spare = args.size() == 1 && args[0] == QLatin1String("spare");
+    if (!records && !session && !spare)
         return 2;
-    QLocale::setDefault(records ? locale : QLocale(args[1]));
+    // (A spare learns its locale with its file; the system's is made here, outside the sandbox,
+    // as for the others.)
+    QLocale::setDefault(records ? locale : session ? QLocale(args[1]) : QLocale::system());
     if (!vx::worker::enterSandbox())
         return 3;
+    if (spare) {
+        QStringList file;
+        if (!vx::worker::writeOutput(QByteArray(vx::worker::kSpareReady)))
+            return 4;
+        if (!vx::worker::receiveInput(file) || file.size() != 3 ||
+            file[0] != QLatin1String("file"))
+            return 2;
+        QLocale::setDefault(QLocale(file[1]));
+        if (!vx::worker::writeOutput(QByteArray(vx::worker::kSpareTaken)))
+            return 4;
+        args = {QStringLiteral("session"), file[1], file[2]};
+    }
     return vx::worker::runTask([&]() -> int {
         return records ? readRecords(name, request) : runSession(args[2]);
     });

@@ -402,6 +402,7 @@ bool TSession::start(const QString &program, const QStringList &arguments, const
     }
     pid_ = c.pid;
     exitStatus_ = -1;
+    early_.clear();
     out_ = c.out;
     requests_ = c.requests;
     limits_ = limits;
@@ -463,6 +464,91 @@ TRunResult TSession::request(const QStringList &request, const TKeepWaiting &kee
         pid_ = -1;
         out_ = requests_ = -1;
     }
+    return result;
+}
+
+bool TSession::ready()
+{
+    constexpr qsizetype kReadyBytes = sizeof kSpareReady - 1;
+    if (!running())
+        return false;
+    while (early_.size() < kReadyBytes) {
+        // Only the marker can have come: nothing else is sent before the input.
+        char buf[kReadyBytes];
+        const ssize_t n = ::read(out_, buf, size_t(kReadyBytes - early_.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false; // not yet (or its output closed: it is ending)
+        early_.append(buf, n);
+    }
+    return early_ == kSpareReady;
+}
+
+TRunResult TSession::handOver(int fd, const QStringList &items, const TKeepWaiting &keepWaiting)
+{
+    TRunResult result;
+    result.outcome = TOutcome::Failed;
+    if (!running()) {
+        exitStatus_ = -1;
+        result.detail = QStringLiteral("the spare has ended");
+        return result;
+    }
+    // The descriptor rides on the request's first byte.
+    QByteArray bytes = RequestBytes(items);
+    iovec iov{bytes.data(), size_t(bytes.size())};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr *cm = CMSG_FIRSTHDR(&msg);
+    cm->cmsg_level = SOL_SOCKET;
+    cm->cmsg_type = SCM_RIGHTS;
+    cm->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(cm), &fd, sizeof(int));
+    ssize_t n = -1;
+    do
+        n = ::sendmsg(requests_, &msg, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    qsizetype done = n > 0 ? n : 0;
+    while (n > 0 && done < bytes.size()) {
+        n = ::send(requests_, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            n = 1;
+            continue;
+        }
+        if (n > 0)
+            done += n;
+    }
+    if (done < bytes.size()) {
+        end();
+        result.detail = QStringLiteral("the spare took no input");
+        return result;
+    }
+    // The rest of the ready marker (when it was not seen yet), then the acknowledgement.
+    const QByteArray expected = QByteArray(kSpareReady) + kSpareTaken;
+    const qsizetype early = early_.size();
+    TChild c{pid_, out_, requests_};
+    const bool answered = waitChild(
+        c, limits_, keepWaiting, {},
+        [&](const QByteArray &out) { return early + out.size() >= expected.size(); }, program_,
+        result);
+    if (!answered || c.pid < 0) {
+        pid_ = -1;
+        out_ = requests_ = -1;
+        return result;
+    }
+    if (early_ + result.output != expected) {
+        end();
+        result = TRunResult();
+        result.outcome = TOutcome::Failed;
+        result.detail = QStringLiteral("the spare did not take its input");
+        return result;
+    }
+    early_ = QByteArray(kSpareReady);
+    result.output.clear();
     return result;
 }
 

@@ -79,8 +79,20 @@ public:
     TSession &operator=(const TSession &) = delete;
 
     // Starts the worker as runWorker does; false (detail set) when it could not be started.
+    // `inputFd` < 0: a spare, started without its input (see handOver).
     bool start(const QString &program, const QStringList &arguments, const TLimits &limits,
                int inputFd, QString *detail = nullptr);
+    // A spare worker (started without input, ahead of need) says kSpareReady once it has made
+    // itself ready and closed itself off: whether it has said so yet, without waiting. False
+    // when it has ended.
+    bool ready();
+    // Hands a spare its input: the descriptor `fd` (passed over the request socket, so the
+    // worker holds the very file opened here) with the request `items` (what the task needs to
+    // know of it), and waits for the worker to acknowledge it (kSpareTaken). Done when it has
+    // taken it: from there it is a session on that input like one started with it. Any other
+    // outcome ends the session (Failed when it ended or answered something else: a spare that
+    // died or refused the input; Stopped when keepWaiting said so).
+    TRunResult handOver(int fd, const QStringList &items, const TKeepWaiting &keepWaiting);
     // Started, not ended, and the worker has not exited meanwhile.
     bool running();
     // Sends a request and waits until `complete` finds the whole reply in the output: Done with
@@ -97,9 +109,14 @@ private:
     int exitStatus_ = -1; // how it ended when it ended on its own, unasked (-1: not so)
     int out_ = -1;      // the worker's standard output, read here
     int requests_ = -1; // the socket its requests go to
+    QByteArray early_;  // what a spare sent before its input: (a part of) kSpareReady
     TLimits limits_;
     QString program_;
 };
+
+// What a spare worker sends when it is ready for its input, and when it has taken it.
+inline constexpr char kSpareReady[] = "VXsr";
+inline constexpr char kSpareTaken[] = "VXst";
 
 // A request as the bytes a session sends: the count of its items, then each item's length and
 // its UTF-8 text, all counts 32-bit.

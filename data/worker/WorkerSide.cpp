@@ -11,7 +11,9 @@
 #include <new>
 #include <seccomp.h>
 #include <sys/mman.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +21,7 @@
 namespace {
 
 bool sandboxed = false;
+int inputFd = 3; // the descriptor of the input
 using FopenFn = FILE *(*)(const char *, const char *);
 FopenFn realFopen = nullptr;
 
@@ -181,6 +184,11 @@ bool enterSandbox(QString *error)
           // A pipe within the process (the sanitizers test memory through one).
           SCMP_SYS(pipe), SCMP_SYS(pipe2)})
         allow(call);
+    // A spare's input comes as a descriptor passed on its request socket (standard input):
+    // messages are received there only.
+    if (rc == 0)
+        rc = seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 2, SCMP_A0(SCMP_CMP_EQ, 0),
+                              SCMP_A2(SCMP_CMP_EQ, scmp_datum_t(MSG_CMSG_CLOEXEC)));
     // Signals only to itself (abort raises SIGABRT this way); limits only read.
     if (rc == 0)
         rc = seccomp_rule_add(ctx, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 1,
@@ -208,13 +216,14 @@ bool readInput(QByteArray &bytes, std::uint64_t maxBytes)
     bytes.clear();
     // A file read into one buffer of its size; anything else (a pipe) as it comes.
     struct stat st;
-    if (fstat(3, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (fstat(inputFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         if (std::uint64_t(st.st_size) > maxBytes)
             return false;
         bytes.resize(qsizetype(st.st_size));
         qsizetype done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::pread(3, bytes.data() + done, size_t(bytes.size() - done), done);
+            const ssize_t n =
+                ::pread(inputFd, bytes.data() + done, size_t(bytes.size() - done), done);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
@@ -225,12 +234,12 @@ bool readInput(QByteArray &bytes, std::uint64_t maxBytes)
         }
         bytes.resize(done);
         // A file that grew meanwhile is read to its end below.
-        if (::lseek(3, done, SEEK_SET) < 0)
+        if (::lseek(inputFd, done, SEEK_SET) < 0)
             return done == qsizetype(st.st_size);
     }
     char buf[65536];
     while (true) {
-        const ssize_t n = ::read(3, buf, sizeof buf);
+        const ssize_t n = ::read(inputFd, buf, sizeof buf);
         if (n == 0)
             return true;
         if (n < 0) {
@@ -261,15 +270,13 @@ bool readExactly(char *to, std::size_t n)
     return true;
 }
 
-} // namespace
+// A request names a task and a few numbers and names: anything larger is no request.
+constexpr std::uint32_t kMostItems = 64, kMostItemBytes = 1 << 16;
 
-bool readRequest(QStringList &request)
+// The items of a request whose count has been read.
+bool readItems(std::uint32_t count, QStringList &request)
 {
-    // A request names a task and a few numbers and names: anything larger is no request.
-    constexpr std::uint32_t kMostItems = 64, kMostItemBytes = 1 << 16;
-    request.clear();
-    std::uint32_t count = 0;
-    if (!readExactly(reinterpret_cast<char *>(&count), 4) || count > kMostItems)
+    if (count > kMostItems)
         return false;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t n = 0;
@@ -280,6 +287,62 @@ bool readRequest(QStringList &request)
             return false;
         request << QString::fromUtf8(item);
     }
+    return true;
+}
+
+} // namespace
+
+bool readRequest(QStringList &request)
+{
+    request.clear();
+    std::uint32_t count = 0;
+    return readExactly(reinterpret_cast<char *>(&count), 4) && readItems(count, request);
+}
+
+bool receiveInput(QStringList &request)
+{
+    request.clear();
+    // The count of the request's items, with the descriptor that rides on its first byte.
+    std::uint32_t count = 0;
+    iovec iov{&count, sizeof count};
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t n = -1;
+    do
+        n = ::recvmsg(0, &msg, MSG_CMSG_CLOEXEC);
+    while (n < 0 && errno == EINTR);
+    std::vector<int> fds;
+    for (cmsghdr *cm = n > 0 ? CMSG_FIRSTHDR(&msg) : nullptr; cm; cm = CMSG_NXTHDR(&msg, cm)) {
+        if (cm->cmsg_level != SOL_SOCKET || cm->cmsg_type != SCM_RIGHTS)
+            continue;
+        const size_t k = (cm->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (size_t i = 0; i < k; ++i) {
+            int fd = -1;
+            std::memcpy(&fd, CMSG_DATA(cm) + i * sizeof(int), sizeof fd);
+            fds.push_back(fd);
+        }
+    }
+    bool ok = n > 0 && fds.size() == 1 && !(msg.msg_flags & MSG_CTRUNC);
+    if (ok) {
+        // The rest of the count, when it came in parts.
+        const auto got = std::size_t(n);
+        ok = got == sizeof count ||
+             readExactly(reinterpret_cast<char *>(&count) + got, sizeof count - got);
+    }
+    struct stat st;
+    ok = ok && fstat(fds[0], &st) == 0 && S_ISREG(st.st_mode) &&
+         (fcntl(fds[0], F_GETFL) & O_ACCMODE) == O_RDONLY && readItems(count, request);
+    if (!ok) {
+        for (int fd : fds)
+            ::close(fd);
+        request.clear();
+        return false;
+    }
+    inputFd = fds[0];
     return true;
 }
 

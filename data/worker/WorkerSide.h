@@ -4,7 +4,8 @@
 // can read and write the descriptors it has, allocate memory, make in-memory files and end
 // itself, but not open any file or folder by path, connect anywhere, start a program or a
 // thread, or signal another process. Everything a task needs from outside is its input on
-// descriptor 3, opened by the parent; its result goes to standard output.
+// descriptor 3, opened by the parent (or, for a spare started ahead, passed with its first
+// request); its result goes to standard output.
 #pragma once
 
 #include <QByteArray>
@@ -19,8 +20,14 @@ namespace vx::worker {
 // False, with the reason, when the filter cannot be installed (the task must not run then).
 bool enterSandbox(QString *error = nullptr);
 
-// Reads descriptor 3 to its end; false on a read error or beyond maxBytes.
+// Reads the input (descriptor 3, or the one receiveInput took) to its end; false on a read
+// error or beyond maxBytes.
 bool readInput(QByteArray &bytes, std::uint64_t maxBytes);
+
+// A spare worker's first request, which brings its input (worker::TSession::handOver): the
+// request, and the descriptor passed with it taken as the input. False for anything else: no
+// request, no descriptor or more than one, or one that is not a regular file opened read-only.
+bool receiveInput(QStringList &request);
 
 // The next request of a session (worker::TSession) from standard input; false at its end (the
 // program ended the session) or for bytes that are no request.

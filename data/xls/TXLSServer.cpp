@@ -254,12 +254,68 @@ TReaderSetup &readerSetup()
     return setup;
 }
 
+// The spare worker: the reader program started ahead under the reader's limits, not yet given a
+// file. Kept on the heap for the life of the program: a spare still waiting when the program
+// ends sees its request socket close and ends itself.
+struct TSpare {
+    std::unique_ptr<worker::TSession> session;
+    // A spare ended on its own before it was used (the program cannot run here): none is started
+    // again until the reader is set again; every listing starts its own worker.
+    bool refused = false;
+};
+
+TSpare &spare()
+{
+    static auto *s = new TSpare;
+    return *s;
+}
+
 } // namespace
 
 void TXLSServer::setReader(const QString &program, const worker::TLimits &limits,
                            worker::TKeepWaiting keepWaiting)
 {
+    endSpare();
+    spare().refused = false;
     readerSetup() = TReaderSetup{program, limits, std::move(keepWaiting)};
+}
+
+bool TXLSServer::startSpare()
+{
+    TSpare &s = spare();
+    const TReaderSetup &setup = readerSetup();
+    if (s.session) {
+        if (s.session->running())
+            return true;
+        s.session.reset();
+        s.refused = true;
+    }
+    if (s.refused || setup.program.isEmpty())
+        return false;
+    auto session = std::make_unique<worker::TSession>();
+    if (!session->start(setup.program, {QStringLiteral("spare")}, setup.limits, -1)) {
+        s.refused = true;
+        return false;
+    }
+    s.session = std::move(session);
+    return true;
+}
+
+bool TXLSServer::spareReady()
+{
+    TSpare &s = spare();
+    return s.session && s.session->ready();
+}
+
+int TXLSServer::sparePid()
+{
+    const TSpare &s = spare();
+    return s.session ? s.session->pid() : -1;
+}
+
+void TXLSServer::endSpare()
+{
+    spare().session.reset();
 }
 
 QString TXLSServer::readerProgram()
@@ -430,10 +486,27 @@ TXLSServer::startSession(int sheetNumber, worker::TRunResult &run,
         run.detail = reason;
         return nullptr;
     }
-    auto session = std::make_unique<worker::TSession>();
     // The worker reads numbers from texts, and writes the texts of numbers, in this locale.
-    if (session->start(setup.program, {QStringLiteral("session"), QLocale().name(), FileName},
-                       setup.limits, file.handle(), &run.detail))
+    const QString locale = QLocale().name();
+    // The spare started ahead, when there is one, is given the file; one that has died or does
+    // not take it is passed over for a worker started now, as without a spare.
+    std::unique_ptr<worker::TSession> session = std::move(spare().session);
+    if (session) {
+        run = session->handOver(file.handle(), {QStringLiteral("file"), locale, FileName},
+                                setup.keepWaiting);
+        if (run.outcome == worker::TOutcome::Stopped)
+            return nullptr;
+        if (run.outcome != worker::TOutcome::Done)
+            session.reset();
+    }
+    if (!session) {
+        run = worker::TRunResult();
+        session = std::make_unique<worker::TSession>();
+        if (!session->start(setup.program, {QStringLiteral("session"), locale, FileName},
+                            setup.limits, file.handle(), &run.detail))
+            session.reset();
+    }
+    if (session)
         run = session->request({QStringLiteral("open"), QString::number(sheetNumber)},
                                setup.keepWaiting, [](const QByteArray &out) {
                                    return xls::TSheetSnapshot::frameComplete(out);
@@ -820,6 +893,7 @@ bool TXLSServer::OpenFile(const QString &fileName, int sheetNumber)
 
 bool TXLSServer::CloseAll()
 {
+    endSpare();
     try {
         if (!IsAppOpen())
             return true;

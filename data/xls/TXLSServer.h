@@ -128,6 +128,18 @@ public:
                           worker::TKeepWaiting keepWaiting = {});
     static QString readerProgram();
     static worker::TLimits readerLimits();
+    // A spare worker started ahead: the reader program without a file, which makes itself ready
+    // and closes itself off, then waits; the next workbook opened in a worker is handed to it,
+    // so that the user does not wait for a worker to start. At most one. startSpare starts it
+    // when there is none (call it at a quiet moment: the program starting, the window idle after
+    // a load); true while one is held. A spare that ends on its own unused is not started again
+    // until setReader. It ends with CloseAll, setReader, or the program.
+    static bool startSpare();
+    // A spare is held and has said it is ready (without waiting).
+    static bool spareReady();
+    // The spare's process id while one is held (for tests), else -1.
+    static int sparePid();
+    static void endSpare();
     // The message of a worker run that gave no result: "Ошибка при открытии книги" with the
     // file and the reason; empty when the worker finished (Done) or the caller stopped it.
     static QString readerFailure(const QString &fileName, const worker::TRunResult &run);

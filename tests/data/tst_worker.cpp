@@ -135,6 +135,7 @@ void TestWorker::sandboxRefusesAllButItsInput()
     const QList<QByteArray> want = {"open-read denied",     "open-create denied",
                                     "socket denied",        "fork denied",
                                     "exec denied",          "signal-parent denied",
+                                    "recvmsg-other denied", "recvmsg-flags denied",
                                     "read-input allowed"};
     QCOMPARE(lines, want);
     QVERIFY(!QFile::exists(scratch));

@@ -22,6 +22,24 @@
 using vx::TXLSServer;
 using vx::worker::TLimits;
 
+namespace {
+
+// Starts the spare worker of the reader set, and waits until it is ready or has ended (a
+// program that cannot run as one): its process id.
+int readySpare()
+{
+    if (!TXLSServer::startSpare())
+        return -1;
+    const int pid = TXLSServer::sparePid();
+    QElapsedTimer t;
+    t.start();
+    while (!TXLSServer::spareReady() && !vxtest::processEnded(pid) && t.elapsed() < 30000)
+        QTest::qWait(5);
+    return pid;
+}
+
+} // namespace
+
 class TestXlsWorker : public QObject
 {
     Q_OBJECT
@@ -29,6 +47,7 @@ class TestXlsWorker : public QObject
 private slots:
     void initTestCase();
     void cleanup() { TXLSServer::setReader(QString()); }
+    void spareEndsWithCloseAll();
     void readerFailures_data();
     void readerFailures();
     void escEndsTheReaderAtOnce();
@@ -64,24 +83,27 @@ void TestXlsWorker::readerFailures_data()
     QTest::addColumn<int>("wallMillis");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("records");
+    QTest::addColumn<bool>("spare"); // the listing is handed to a spare worker started ahead
     const QString tasks = QStringLiteral(VX_WORKER_TASKS);
-    for (const bool records : {false, true}) {
-        const char *how = records ? "load: " : "open: ";
+    for (const int way : {0, 1, 2}) {
+        const bool records = way == 1;
+        const bool spare = way == 2;
+        const char *how = records ? "load: " : spare ? "open in a spare: " : "open: ";
         auto row = [&](const char *name) {
             return &QTest::newRow((QByteArray(how) + name).constData());
         };
         *row("killed by a signal")
-            << "crash.xls" << tasks << 2048 << 30 << 60000 << Xlsres::ReaderDamaged << records;
+            << "crash.xls" << tasks << 2048 << 30 << 60000 << Xlsres::ReaderDamaged << records << spare;
         *row("sends no sheet") << "garbage.xls" << tasks << 2048 << 30 << 60000
-                               << Xlsres::ReaderDamaged << records;
+                               << Xlsres::ReaderDamaged << records << spare;
         *row("over its memory")
-            << "eat.xls" << tasks << 200 << 30 << 60000 << Xlsres::ReaderTooLarge << records;
+            << "eat.xls" << tasks << 200 << 30 << 60000 << Xlsres::ReaderTooLarge << records << spare;
         *row("hangs on the CPU")
-            << "spin.xls" << tasks << 2048 << 1 << 120000 << Xlsres::ReaderTooLong << records;
+            << "spin.xls" << tasks << 2048 << 1 << 120000 << Xlsres::ReaderTooLong << records << spare;
         *row("hangs asleep") << "sleep.xls" << tasks << 2048 << 30 << 500
-                             << Xlsres::ReaderTooLong << records;
+                             << Xlsres::ReaderTooLong << records << spare;
         *row("reader missing") << "basic.xls" << dir_.filePath("no-reader") << 2048 << 30
-                               << 60000 << Xlsres::ReaderNotStarted << records;
+                               << 60000 << Xlsres::ReaderNotStarted << records << spare;
     }
 }
 
@@ -94,6 +116,7 @@ void TestXlsWorker::readerFailures()
     QFETCH(int, wallMillis);
     QFETCH(QString, reason);
     QFETCH(bool, records);
+    QFETCH(bool, spare);
     TLimits limits;
     limits.addressSpace = std::uint64_t(256) << 20;
     limits.residentMemory = std::uint64_t(residentMb) << 20;
@@ -120,8 +143,15 @@ void TestXlsWorker::readerFailures()
     }
     vxtest::TTestUi ui;
     TXLSServer xls;
+    if (spare) {
+        // Ready before the listing (a missing program: ended, and passed over for a start then).
+        const int pid = readySpare();
+        QVERIFY(pid > 0);
+        QCOMPARE(TXLSServer::spareReady(), program == QStringLiteral(VX_WORKER_TASKS));
+    }
     if (!records) {
         QVERIFY(!xls.OpenFile(path, 1));
+        QCOMPARE(TXLSServer::sparePid(), -1); // taken (or passed over): none is left
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(ui.messages[0].kind, vx::MsgKind::Stop);
         QCOMPARE(ui.messages[0].title, xls.ErrorTitle);
@@ -367,11 +397,16 @@ void TestXlsWorker::sessionBetweenListingAndLoad_data()
     QTest::addColumn<QString>("between");
     QTest::addColumn<bool>("took");      // the records came from the worker of the listing
     QTest::addColumn<QString>("message"); // what a cell beyond the header then reports
-    QTest::newRow("nothing") << "nothing" << true << "";
-    QTest::newRow("the worker killed") << "killed" << false << "";
-    QTest::newRow("the session ended (dialog cancelled)") << "ended" << false << "";
+    QTest::addColumn<QString>("spare");   // a spare worker before the listing: none, ready, died
+    QTest::newRow("nothing") << "nothing" << true << "" << "none";
+    QTest::newRow("nothing, the listing in a spare") << "nothing" << true << "" << "ready";
+    QTest::newRow("nothing, the spare died before the listing")
+        << "nothing" << true << "" << "died";
+    QTest::newRow("the worker killed") << "killed" << false << "" << "none";
+    QTest::newRow("the spare killed after the listing") << "killed" << false << "" << "ready";
+    QTest::newRow("the session ended (dialog cancelled)") << "ended" << false << "" << "none";
     QTest::newRow("the worker killed, the file rewritten")
-        << "killed+rewritten" << false << Xlsres::ExcelReadCellError;
+        << "killed+rewritten" << false << Xlsres::ExcelReadCellError << "none";
 }
 
 void TestXlsWorker::sessionBetweenListingAndLoad()
@@ -383,15 +418,27 @@ void TestXlsWorker::sessionBetweenListingAndLoad()
     QFETCH(QString, between);
     QFETCH(bool, took);
     QFETCH(QString, message);
+    QFETCH(QString, spare);
     TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
     const QString path = fixture("session.csv");
     QFile::remove(path);
     QVERIFY(vxtest::writeBytes(path, "N;A;B;C\nx;1;2;3\ny;4;5;6\nz;7;8;9\n"));
+    // A spare started ahead serves the listing as a worker started for it would; one that died
+    // meanwhile is passed over for a worker started then.
+    const int sparePid = spare == "none" ? -1 : readySpare();
+    if (spare != "none")
+        QVERIFY(TXLSServer::spareReady());
+    if (spare == "died") {
+        QCOMPARE(::kill(sparePid, SIGKILL), 0);
+        QVERIFY(vxtest::waitEnded(sparePid));
+    }
     vxtest::TTestUi ui;
     TXLSServer xls;
     QVERIFY(xls.OpenFile(path, 1));
     QVERIFY(xls.session());
     const int pid = xls.session()->pid();
+    QCOMPARE(pid == sparePid, spare == "ready");
+    QCOMPARE(TXLSServer::sparePid(), -1);
     QVERIFY(!vxtest::processEnded(pid));
     QCOMPARE(xls.ReadCell(1, 3).toString(), QStringLiteral("B")); // the header, sent at once
 
@@ -441,6 +488,32 @@ void TestXlsWorker::sessionBetweenListingAndLoad()
     QVERIFY(xls.CloseWorkbook());
     if (holder > 0)
         QVERIFY(vxtest::waitEnded(holder));
+}
+
+void TestXlsWorker::spareEndsWithCloseAll()
+{
+    // A spare waiting for a file is ended (and reaped) when the workbooks are closed, as any
+    // worker; so is one left by the reader set before.
+    TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
+    TXLSServer xls;
+    const int pid = readySpare();
+    QVERIFY(pid > 0);
+    QVERIFY(TXLSServer::spareReady());
+    QVERIFY(TXLSServer::startSpare()); // at most one: the same
+    QCOMPARE(TXLSServer::sparePid(), pid);
+    QVERIFY(xls.CloseAll());
+    QCOMPARE(TXLSServer::sparePid(), -1);
+    QVERIFY(vxtest::waitEnded(pid));
+    const int next = readySpare();
+    QVERIFY(next > 0 && next != pid);
+    TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
+    QVERIFY(vxtest::waitEnded(next));
+    // A program that cannot be a spare (it exits at once) is not started again and again.
+    TXLSServer::setReader(QStringLiteral(VX_WORKER_TASKS) + QStringLiteral("-missing"));
+    const int missing = readySpare();
+    QVERIFY(vxtest::waitEnded(missing));
+    QVERIFY(!TXLSServer::startSpare());
+    QCOMPARE(TXLSServer::sparePid(), -1);
 }
 
 void TestXlsWorker::hostileWorkbooks_data()

@@ -1,8 +1,10 @@
 // A worker program for the tests of the worker runner: each task misbehaves in one way, inside
 // the same sandbox as the program's own readers.
+#include "data/worker/WorkerRun.h"
 #include "data/worker/WorkerSide.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdlib>
@@ -35,6 +37,15 @@ QByteArray probe(const char *scratch)
     char *const argv[] = {const_cast<char *>("/bin/true"), nullptr};
     report("exec", execv("/bin/true", argv) == 0);
     report("signal-parent", kill(getppid(), 0) == 0);
+    // Messages are received on the request socket only, and only as a spare takes its input.
+    char byte = 0;
+    iovec iov{&byte, 1};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    const auto refused = [](ssize_t n) { return n < 0 && errno == EPERM; };
+    report("recvmsg-other", !refused(::recvmsg(1, &msg, MSG_CMSG_CLOEXEC)));
+    report("recvmsg-flags", !refused(::recvmsg(0, &msg, MSG_DONTWAIT)));
     QByteArray in;
     report("read-input", vx::worker::readInput(in, 1 << 20) && in == "input bytes");
     return out;
@@ -57,6 +68,17 @@ int main(int argc, char **argv)
     }
     if (!vx::worker::enterSandbox())
         return 3;
+    // Started ahead as a spare ("spare"): the task is the base name of the file it is given.
+    if (task == "spare" && argc == 2) {
+        QStringList file;
+        if (!vx::worker::writeOutput(vx::worker::kSpareReady) ||
+            !vx::worker::receiveInput(file) || file.size() != 3 ||
+            !vx::worker::writeOutput(vx::worker::kSpareTaken))
+            return 2;
+        task = file[2].toUtf8();
+        task = task.mid(task.lastIndexOf('/') + 1);
+        task = task.left(task.indexOf('.'));
+    }
     return vx::worker::runTask([&]() -> int {
         if (task == "echo") {
             QByteArray in;
