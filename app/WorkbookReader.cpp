@@ -9,6 +9,9 @@
 
 namespace {
 
+// How deep the program is in wait turns (TReadingInput::keepWaiting) just now.
+int waitTurnDepth = 0;
+
 // Watches input while a step waits (a workbook read, a connect, a statement): the reader's or
 // statement's wait calls keepWaiting() again and again until it ends, and the windows are
 // repainted there. Keys and clicks delivered in those turns are held back; Esc stops the wait it
@@ -37,7 +40,9 @@ public:
             cursorSet_ = true;
         }
         ++turnDepth_;
+        ++waitTurnDepth;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        --waitTurnDepth;
         --turnDepth_;
         if (turnDepth_ > 0 || !stop_)
             return !stop_;
@@ -86,6 +91,25 @@ private:
 
 } // namespace
 
+void keepSpareReaderReady(bool on)
+{
+    static QMetaObject::Connection idle;
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    if (!on) {
+        QObject::disconnect(idle);
+        idle = {};
+        return;
+    }
+    if (idle || !dispatcher)
+        return;
+    // The event loop is about to wait for events: nothing runs, and nobody waits for the program.
+    // (The turns of a wait and of a long process handle events without waiting: never here.)
+    idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [] {
+        if (waitTurnDepth == 0)
+            vx::TXLSServer::startSpare();
+    });
+}
+
 void installWorkbookReader()
 {
     auto *input = new TReadingInput(qApp);
@@ -101,4 +125,5 @@ void installWorkbookReader()
                                   QStringLiteral("/" VX_READER_NAME),
                               limits, [input] { return input->keepWaiting(); });
     TIBQuery::WaitHook = [input] { return input->keepWaiting(); };
+    keepSpareReaderReady(true);
 }

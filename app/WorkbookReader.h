@@ -8,4 +8,12 @@
 // the statement on the server at once (the caller then keeps what it had: the previous cloud
 // stays, the dialog stays open). The wait cursor shows from the start of such a wait until the
 // program is idle again.
+// Also keeps a spare worker ready for the next workbook (keepSpareReaderReady).
 void installWorkbookReader();
+
+// Starts a spare worker (vx::TXLSServer::startSpare) whenever the program is idle and none is
+// held: when the window first waits for the user, and after a listing has taken the spare, once
+// the load is done and the program waits again. Never during a wait or a long process, so it
+// does not take their time. Calls while it is on do nothing; false turns it off (a spare held
+// stays until TXLSServer::endSpare).
+void keepSpareReaderReady(bool on);

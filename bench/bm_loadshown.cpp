@@ -4,7 +4,11 @@
 // before the user sees it (counted in open_ms, not in the time); OK then loads, builds the frames
 // and shows the first one. Counter setup_and_load_ms: the two waits together, setup and load.
 //   BM_LoadSheetShown/R  the grid workbook of BM_XlsRead (R rows x 20 columns);
-//   BM_LoadSheetShownWorker/R  the same read in the worker program, as the program reads it;
+//   BM_LoadSheetShownWorker/R  the same read in the worker program, as the program reads it:
+//                        the program keeps a spare worker started ahead whenever it is idle, so
+//                        between two loads (not timed) the window is left idle, as a user's
+//                        window is between loads, until the spare is ready (at most 10 s;
+//                        counter spare_ready: the share of loads that found it ready);
 //   BM_LoadDbShown/R     the database table of BM_LoadDb (R rows x 10 columns, two texts);
 //   BM_ImportColumns/C   a CSV sheet of 100 rows x C numeric columns beside a name column, all C
 //                        chosen: the cost of many columns (counter ns_per_cell: the time per cell).
@@ -17,6 +21,7 @@
 
 #include "app/TForm_VXMain.h"
 #include "app/UiService.h"
+#include "app/WorkbookReader.h"
 #include "data/TForm_VXDataSource.h"
 #include "data/db/Tdm1.h"
 #include "data/xls/TXLSServer.h"
@@ -106,13 +111,25 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
     double seconds = 0;
     double opening = 0;
     int loads = 0;
+    int sparesReady = 0;
+    const bool inWorker = !vx::TXLSServer::readerProgram().isEmpty();
     for (auto _ : state) {
         // Not timed: the source not connected, the window on its previous cloud.
         w->dm.IBDatabase1.Close();
         if (f.xlsServer)
-            f.xlsServer->CloseAll();
+            f.xlsServer->CloseAll(); // (ends the spare worker too)
         f.DataSourceSpec = spec;
         QApplication::processEvents();
+        if (inWorker) {
+            // The window idle (its event loop waiting) until the spare worker is ready.
+            QElapsedTimer idle;
+            idle.start();
+            while (!vx::TXLSServer::spareReady() && idle.elapsed() < 10000) {
+                QTimer::singleShot(2, [] {});
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            sparesReady += vx::TXLSServer::spareReady() ? 1 : 0;
+        }
         QElapsedTimer clock;
         TGapMeter gaps;
         QElapsedTimer opened;
@@ -152,6 +169,8 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
     state.counters["max_gap_ms"] = worstGap;
     state.counters["open_ms"] = loads > 0 ? opening * 1e3 / loads : 0.0;
     state.counters["setup_and_load_ms"] = loads > 0 ? (opening + seconds) * 1e3 / loads : 0.0;
+    if (inWorker)
+        state.counters["spare_ready"] = loads > 0 ? double(sparesReady) / loads : 0.0;
     state.SetItemsProcessed(records);
     return loads > 0 ? seconds / loads : 0.0;
 }
@@ -178,7 +197,9 @@ BENCHMARK(BM_LoadSheetShown)
 void BM_LoadSheetShownWorker(benchmark::State &state)
 {
     vx::TXLSServer::setReader(QStringLiteral(VX_READER_PATH));
+    keepSpareReaderReady(true);
     BM_LoadSheetShown(state);
+    keepSpareReaderReady(false);
     vx::TXLSServer::setReader(QString());
 }
 BENCHMARK(BM_LoadSheetShownWorker)
