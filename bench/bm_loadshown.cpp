@@ -9,6 +9,8 @@
 //                        between two loads (not timed) the window is left idle, as a user's
 //                        window is between loads, until the spare is ready (at most 10 s;
 //                        counter spare_ready: the share of loads that found it ready);
+//   BM_LoadSheetShownWorkerFresh/R  the same with no spare kept: every listing starts its
+//                        worker (what the spare takes off the wait, in the same run);
 //   BM_LoadDbShown/R     the database table of BM_LoadDb (R rows x 10 columns, two texts);
 //   BM_ImportColumns/C   a CSV sheet of 100 rows x C numeric columns beside a name column, all C
 //                        chosen: the cost of many columns (counter ns_per_cell: the time per cell).
@@ -96,6 +98,9 @@ struct TShownWindow {
     TForm_VXMain form;
 };
 
+// Whether the program keeps a spare worker ready (keepSpareReaderReady) in this benchmark.
+bool sparesKept = false;
+
 // Gives the mean time of a load in seconds (0 when it failed).
 double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int fields)
 {
@@ -112,7 +117,8 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
     double opening = 0;
     int loads = 0;
     int sparesReady = 0;
-    const bool inWorker = !vx::TXLSServer::readerProgram().isEmpty();
+    // Spares kept (the worker read as the program reads): wait for one between loads.
+    const bool inWorker = sparesKept;
     for (auto _ : state) {
         // Not timed: the source not connected, the window on its previous cloud.
         w->dm.IBDatabase1.Close();
@@ -198,11 +204,25 @@ void BM_LoadSheetShownWorker(benchmark::State &state)
 {
     vx::TXLSServer::setReader(QStringLiteral(VX_READER_PATH));
     keepSpareReaderReady(true);
+    sparesKept = true;
     BM_LoadSheetShown(state);
+    sparesKept = false;
     keepSpareReaderReady(false);
     vx::TXLSServer::setReader(QString());
 }
 BENCHMARK(BM_LoadSheetShownWorker)
+    ->Arg(65000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void BM_LoadSheetShownWorkerFresh(benchmark::State &state)
+{
+    vx::TXLSServer::setReader(QStringLiteral(VX_READER_PATH));
+    BM_LoadSheetShown(state);
+    vx::TXLSServer::setReader(QString());
+}
+BENCHMARK(BM_LoadSheetShownWorkerFresh)
     ->Arg(65000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
