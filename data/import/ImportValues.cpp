@@ -121,14 +121,4 @@ bool LocaleTextToFloat(const QString &text, const QLocale &locale, double &value
     return TLocaleNumberReader(locale).Read(text, value, failure);
 }
 
-bool NumberToFloat(double number, float &value)
-{
-    if (!std::isfinite(number) || std::fabs(number) > double(FLT_MAX)) {
-        value = 0.0f;
-        return false;
-    }
-    value = float(number);
-    return true;
-}
-
 } // namespace vx

@@ -4,6 +4,9 @@
 #include <QLocale>
 #include <QString>
 
+#include <cfloat>
+#include <cmath>
+
 namespace vx {
 
 // Reads decimal numbers written in one locale, as LocaleTextToFloat does, for many texts: the
@@ -35,7 +38,15 @@ bool LocaleTextToFloat(const QString &text, const QLocale &locale, double &value
 
 // A number of a source as the single-precision value the cloud holds: false (value 0) for an
 // infinity, NaN or a number beyond the single-precision range, which the cloud cannot show.
-bool NumberToFloat(double number, float &value);
+inline bool NumberToFloat(double number, float &value)
+{
+    if (!std::isfinite(number) || std::fabs(number) > double(FLT_MAX)) {
+        value = 0.0f;
+        return false;
+    }
+    value = float(number);
+    return true;
+}
 
 // The whole day number of a date-time value (days since 30 December 1899, the time of day as
 // the fraction): truncated toward zero, so the time of day is dropped.

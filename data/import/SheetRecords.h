@@ -31,6 +31,8 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
                       TReadResult &result)
 {
     const int rows = sheet.RowCount();
+    // The cells' texts under the locale of the whole read, looked up once.
+    const TCellText text;
     const int r0 = sheet.FirstRow();
     const int c0 = sheet.FirstColumn();
 
@@ -45,7 +47,7 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
             break;
         if (quick == TCellNumber::Other) {
             const TXLSValue first = sheet.ReadCell(r0 + t, c0);
-            if (first.isEmpty() || (!first.isNumber() && first.toString().isEmpty()))
+            if (first.isEmpty() || (!first.isNumber() && text(first).isEmpty()))
                 break;
         }
         ++m;
@@ -68,7 +70,7 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
     for (size_t j = 0; j < n; ++j) {
         columns[j] = c0 + request.fields[j] + 1;
         TTableColumn &col = table.columns[j];
-        col.title = sheet.ReadCell(r0, columns[j]).toString();
+        col.title = text(sheet.ReadCell(r0, columns[j]));
         col.kind = TFieldKind::ShortInteger;
         col.values.resize(size_t(m));
     }
@@ -90,7 +92,7 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
                 if (!NumberToFloat(number, v))
                     table.failures.push_back(
                         {i, int(j),
-                         Vxres::NotValidFloatValue.arg(sheet.ReadCell(row, columns[j]).toString())});
+                         Vxres::NotValidFloatValue.arg(text(sheet.ReadCell(row, columns[j])))});
                 table.columns[j].values[size_t(i)] = v;
                 continue;
             }
@@ -102,18 +104,18 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
             if (cell.isNumber()) {
                 if (!NumberToFloat(cell.number(), v))
                     table.failures.push_back(
-                        {i, int(j), Vxres::NotValidFloatValue.arg(cell.toString())});
+                        {i, int(j), Vxres::NotValidFloatValue.arg(text(cell))});
             } else if (!cell.isEmpty()) {
                 double d = 0;
                 QString failure;
-                if (numbers.Read(cell.toString(), d, failure))
+                if (numbers.Read(text(cell), d, failure))
                     v = float(d);
                 else
                     table.failures.push_back({i, int(j), failure});
             }
             table.columns[j].values[size_t(i)] = v;
         }
-        table.names[size_t(i)] = sheet.ReadCell(row, names).toString();
+        table.names[size_t(i)] = text(sheet.ReadCell(row, names));
         if ((i + 1) % step == 0 && feedback.Poll()) {
             result.status = TReadStatus::Canceled;
             result.table = TSourceTable();

@@ -56,41 +56,44 @@ TXLSValue TXLSValue::dateTime(const QString &s)
     return r;
 }
 
-namespace {
-
-// The number symbols of the user's locale, looked up again only when the default locale changes
-// (asking a system locale for them on every cell is slow).
-struct TNumberFormat {
-    QLocale key;    // the default locale these symbols belong to
-    QLocale locale; // the same, without group separators
+// The number symbols of a locale.
+struct TNumberSymbols {
+    QLocale locale; // the locale without group separators
     bool asciiDigits = true;
     QString point, minus, plus, exponent;
+
+    explicit TNumberSymbols(const QLocale &l) : locale(l)
+    {
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        asciiDigits = locale.zeroDigit() == QLatin1String("0");
+        point = locale.decimalPoint();
+        minus = locale.negativeSign();
+        plus = locale.positiveSign();
+        exponent = locale.exponential();
+        // Some locales write the exponent as "×10^", which QLocale cannot read back.
+        if (exponent.size() != 1)
+            exponent = QStringLiteral("E");
+    }
 };
 
-const TNumberFormat &numberFormat()
+namespace {
+
+// The symbols of the default locale, looked up again only when the default locale changes
+// (asking a system locale for them on every cell is slow).
+const TNumberSymbols &defaultSymbols()
 {
-    thread_local TNumberFormat f;
-    thread_local bool ready = false;
+    thread_local std::unique_ptr<TNumberSymbols> f;
+    thread_local QLocale key;
     const QLocale current;
-    if (!ready || !(current == f.key)) {
-        f.key = current;
-        f.locale = current;
-        f.locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        f.asciiDigits = f.locale.zeroDigit() == QLatin1String("0");
-        f.point = f.locale.decimalPoint();
-        f.minus = f.locale.negativeSign();
-        f.plus = f.locale.positiveSign();
-        f.exponent = f.locale.exponential();
-        // Some locales write the exponent as "×10^", which QLocale cannot read back.
-        if (f.exponent.size() != 1)
-            f.exponent = QStringLiteral("E");
-        ready = true;
+    if (!f || !(current == key)) {
+        key = current;
+        f = std::make_unique<TNumberSymbols>(current);
     }
-    return f;
+    return *f;
 }
 
 // Writes the ASCII number text (digits, '.', '-', '+', 'e') with the locale's symbols.
-QString localized(const char *begin, const char *end, const TNumberFormat &f)
+QString localized(const char *begin, const char *end, const TNumberSymbols &f)
 {
     QChar buf[96];
     int n = 0;
@@ -122,9 +125,51 @@ QString localized(const char *begin, const char *end, const TNumberFormat &f)
     return QString(buf, n);
 }
 
+// A finite number that is not whole, as printf's "%.15g" writes it (fifteen significant digits,
+// as spreadsheets show them), in ASCII; gives the end of the text.
+char *fifteenDigits(char *buf, char *end, double v)
+{
+    // The shortest text that reads back as v is several times quicker to make. When it is in
+    // fixed notation, has at most fifteen significant digits and v is at least 1e-4 (where
+    // "%g" writes no exponent either), it is the same text: a decimal of at most fifteen
+    // digits comes back unchanged from the nearest double rounded to fifteen digits.
+    const std::to_chars_result quick = std::to_chars(buf, end, v, std::chars_format::general);
+    if (quick.ec == std::errc()) {
+        const char *p = buf + (*buf == '-' ? 1 : 0);
+        int zeros = 0; // zeros after the point before the first significant digit
+        bool point = false, exponent = false;
+        for (; p != quick.ptr && (*p == '0' || *p == '.'); ++p) {
+            point = point || *p == '.';
+            zeros += point && *p == '0';
+        }
+        int digits = 0;
+        for (; p != quick.ptr; ++p) {
+            exponent = exponent || *p == 'e';
+            digits += *p >= '0' && *p <= '9';
+        }
+        if (!exponent && digits <= 15 && zeros <= 3)
+            return quick.ptr;
+    }
+    return std::to_chars(buf, end, v, std::chars_format::general, 15).ptr;
+}
+
 } // namespace
 
+TCellText::TCellText() : symbols_(std::make_unique<TNumberSymbols>(QLocale())) {}
+
+TCellText::~TCellText() = default;
+
 QString TXLSValue::toString() const
+{
+    // (The locale is looked up for numbers only.)
+    if (kind_ == Kind::Empty)
+        return QString();
+    if (kind_ == Kind::Text || kind_ == Kind::DateTime)
+        return text_;
+    return toString(defaultSymbols());
+}
+
+QString TXLSValue::toString(const TNumberSymbols &f) const
 {
     switch (kind_) {
     case Kind::Empty:
@@ -136,25 +181,23 @@ QString TXLSValue::toString() const
     case Kind::Real:
         break;
     }
-    const TNumberFormat &f = numberFormat();
     char buf[64];
-    std::to_chars_result r{};
+    char *end = buf;
     if (kind_ == Kind::Integer) {
         if (!f.asciiDigits)
             return f.locale.toString(int_);
-        r = std::to_chars(buf, buf + sizeof buf, int_);
+        end = std::to_chars(buf, buf + sizeof buf, int_).ptr;
     } else if (std::isfinite(real_) && real_ == std::trunc(real_) && std::fabs(real_) < 1e15) {
         // Whole numbers without a fraction.
         if (!f.asciiDigits)
             return f.locale.toString(qint64(real_));
-        r = std::to_chars(buf, buf + sizeof buf, qint64(real_));
+        end = std::to_chars(buf, buf + sizeof buf, qint64(real_)).ptr;
     } else {
-        // Fifteen significant digits, as spreadsheets show them.
         if (!f.asciiDigits || !std::isfinite(real_))
             return f.locale.toString(real_, 'g', 15);
-        r = std::to_chars(buf, buf + sizeof buf, real_, std::chars_format::general, 15);
+        end = fifteenDigits(buf, buf + sizeof buf, real_);
     }
-    return localized(buf, r.ptr, f);
+    return localized(buf, end, f);
 }
 
 bool TXLSValue::operator==(const TXLSValue &o) const

@@ -52,10 +52,28 @@ public:
     bool operator==(const TXLSValue &o) const;
 
 private:
+    friend class TCellText;
+    QString toString(const struct TNumberSymbols &symbols) const;
+
     Kind kind_ = Kind::Empty;
     qint64 int_ = 0;
     double real_ = 0;
     QString text_;
+};
+
+// Cell texts as TXLSValue::toString makes them, under the default locale of the moment the
+// object is made: for a loop over many cells (toString looks the default locale up each time).
+class TCellText
+{
+public:
+    TCellText();
+    ~TCellText();
+    TCellText(const TCellText &) = delete;
+    TCellText &operator=(const TCellText &) = delete;
+    QString operator()(const TXLSValue &v) const { return v.toString(*symbols_); }
+
+private:
+    std::unique_ptr<const TNumberSymbols> symbols_;
 };
 
 // What a cell holds, asked the quick way (TXLSServer::ReadNumber): a plain number, nothing, or

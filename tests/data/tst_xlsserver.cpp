@@ -11,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
+#include <locale>
+#include <sstream>
+
 using vx::TXLSServer;
 using vx::TXLSValue;
 using vx::xls::GuardVerdict;
@@ -31,6 +36,7 @@ private slots:
     void numberTextFollowsLocale();
     void valueText_data();
     void valueText();
+    void numberTextAsPrintfWritesIt();
     void usedRangeStartsAtFirstCell();
     void firstSheetOfSeveral();
     void sheetNumberOutOfRange_data();
@@ -219,6 +225,61 @@ void TestXlsServer::valueText()
             QVERIFY2(ok, qPrintable(l.name() + ": " + value.toString()));
         }
     }
+}
+
+// Every number's text is what printf's "%.15g" writes (the C library's, in the "C" locale), over
+// values as sheets hold them (few decimals, at every magnitude) and over any finite double; and
+// a loop's TCellText writes the same texts as toString in a locale with other symbols.
+void TestXlsServer::numberTextAsPrintfWritesIt()
+{
+    auto printfText = [](double v) {
+        std::ostringstream out; // "%.15g" in the classic locale, whatever the process's is
+        out.imbue(std::locale::classic());
+        out.precision(15);
+        out << v;
+        return QString::fromStdString(out.str());
+    };
+    std::vector<double> values;
+    QRandomGenerator random(20261220);
+    for (int decimals = 0; decimals <= 17; ++decimals)
+        for (int k = 0; k < 4000; ++k) {
+            const double whole = double(random.bounded(2000000000)) *
+                                 std::pow(10.0, double(random.bounded(8)));
+            const double v = (whole + 0.5 + double(k)) / std::pow(10.0, decimals);
+            values.push_back(k % 2 ? -v : v);
+        }
+    for (int k = 0; k < 200000; ++k) {
+        // Any finite double: random bits.
+        const quint64 bits = random.generate64();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    for (int r = 1; r <= 2000; ++r) // the grid the benchmarks read
+        values.push_back(double((r * 31 + 17) % 1000) + 0.25);
+    for (double v : {1e-4, 1.2e-4, 9.99999999999999e-5, 0.000123456789012345, 0.1 + 0.2, 1.0 / 3,
+                     2.0 / 3, 99999999999999.5, 999999999999999.9, 1e15 + 0.5, 123456.7890123456,
+                     5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 0.3, -0.0001})
+        values.push_back(v);
+    QLocale::setDefault(QLocale::c());
+    int differ = 0;
+    for (double v : values) {
+        if (v == std::trunc(v) && std::fabs(v) < 1e15)
+            continue; // whole numbers are written without a fraction (valueText)
+        const QString text = TXLSValue::real(v).toString();
+        if (text != printfText(v) && ++differ <= 5)
+            qWarning("%.17g: %s, printf %s", v, qPrintable(text), qPrintable(printfText(v)));
+    }
+    QCOMPARE(differ, 0);
+
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const vx::TCellText cellText;
+    for (double v : values)
+        for (const TXLSValue &cell : {TXLSValue::real(v), TXLSValue::integer(qint64(std::fmod(v, 1e15)))})
+            if (cellText(cell) != cell.toString())
+                QFAIL(qPrintable(cellText(cell) + QStringLiteral(" != ") + cell.toString()));
+    QLocale::setDefault(QLocale::c());
 }
 
 void TestXlsServer::usedRangeStartsAtFirstCell()
