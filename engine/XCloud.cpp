@@ -559,7 +559,7 @@ QString TXPoint::Name() const
     return Vxres::XCObject + QLatin1Char(' ') + QString::number(index_);
 }
 
-void TXPoint::SetName(const QString &name)
+void TXPoint::SetName(QStringView name)
 {
     if (!cloud_)
         return;

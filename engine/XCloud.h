@@ -58,7 +58,7 @@ public:
     int Index() const { return index_; }
 
     QString Name() const;
-    void SetName(const QString &name);
+    void SetName(QStringView name);
     std::int16_t GroupId() const;
     void SetGroupId(std::int16_t id);
     std::uint8_t Selected() const;

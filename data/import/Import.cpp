@@ -97,7 +97,7 @@ TImportResult BuildCloud(TSourceTable table, TImportHost &host, TFeedback &feedb
         std::vector<float>().swap(col.values);
     }
     for (int i = 0; i < m; ++i) {
-        c.GetPoint(i).SetName(table.names[size_t(i)]);
+        c.GetPoint(i).SetName(table.names.view(size_t(i)));
         if (database && (i + 1) % step == 0 && feedback.Poll())
             return result;
     }
@@ -135,7 +135,7 @@ TImportResult BuildCloud(TSourceTable table, TImportHost &host, TFeedback &feedb
         // The source values stay with the result; what the cloud now holds goes.
         for (TTableColumn &col : table.columns)
             std::vector<float>().swap(col.values);
-        std::vector<QString>().swap(table.names);
+        table.names.clear();
         result.source = std::make_shared<const TSourceTable>(std::move(table));
     }
     return result;

@@ -75,7 +75,8 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
         col.values.resize(size_t(m));
     }
     const int names = request.nameField < 0 ? c0 : c0 + request.nameField + 1;
-    table.names.resize(size_t(m));
+    table.names.reserve(size_t(m), size_t(m) * 8);
+    TCellTextBuffer nameText;
 
     feedback.SetPhase(Vxres::ReadData, barMaximum(m));
     step = pollInterval(m);
@@ -115,7 +116,7 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
             }
             table.columns[j].values[size_t(i)] = v;
         }
-        table.names[size_t(i)] = text(sheet.ReadCell(row, names));
+        table.names.push_back(text.view(sheet.ReadCell(row, names), nameText));
         if ((i + 1) % step == 0 && feedback.Poll()) {
             result.status = TReadStatus::Canceled;
             result.table = TSourceTable();

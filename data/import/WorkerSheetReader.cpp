@@ -23,7 +23,7 @@ namespace {
 
 constexpr char kProgress = 'P';
 constexpr char kResult = 'R';
-constexpr std::uint32_t kResultVersion = 1;
+constexpr std::uint32_t kResultVersion = 2;
 
 // The largest file a worker is given: the larger of the .xls check's bound and the other
 // readers' own (each refuses what it cannot take).
@@ -91,10 +91,11 @@ bool decodeResult(TWireReader &r, TReadResult &out)
         return false;
     t.source = TSourceKind(source);
     t.recordCount = r.i32();
-    const std::uint32_t names = r.count(4);
-    t.names.reserve(names);
-    for (std::uint32_t i = 0; i < names && r.ok(); ++i)
-        t.names.push_back(r.text());
+    // The names as one block: the end of each, then the text.
+    std::vector<std::uint64_t> ends = r.vector<std::uint64_t>();
+    std::vector<char16_t> chars = r.vector<char16_t>();
+    if (!r.ok() || !t.names.assign(std::move(chars), std::move(ends)))
+        return false;
     const std::uint32_t columns = r.count(4 * 7);
     t.columns.resize(columns);
     for (TTableColumn &c : t.columns) {
@@ -356,9 +357,7 @@ QByteArray EncodeResultFrame(const TReadResult &result)
 {
     const TSourceTable &t = result.table;
     TWireWriter w;
-    size_t guess = 64;
-    for (const QString &s : t.names)
-        guess += 4 + size_t(s.size()) * 2;
+    size_t guess = 64 + t.names.ends().size() * 8 + t.names.chars().size() * 2;
     for (const TTableColumn &c : t.columns)
         guess += 64 + c.values.size() * 4 + c.spellingOf.size() * 4 + c.sourceValues.size() * 9;
     w.bytes.reserve(qsizetype(guess));
@@ -370,9 +369,8 @@ QByteArray EncodeResultFrame(const TReadResult &result)
     w.messages(result.messages);
     w.u32(std::uint32_t(t.source));
     w.i32(t.recordCount);
-    w.u32(std::uint32_t(t.names.size()));
-    for (const QString &s : t.names)
-        w.text(s);
+    w.vector(t.names.ends());
+    w.vector(t.names.chars());
     w.u32(std::uint32_t(t.columns.size()));
     for (const TTableColumn &c : t.columns) {
         w.text(c.title);

@@ -92,15 +92,15 @@ const TNumberSymbols &defaultSymbols()
     return *f;
 }
 
-// Writes the ASCII number text (digits, '.', '-', '+', 'e') with the locale's symbols.
-QString localized(const char *begin, const char *end, const TNumberSymbols &f)
+// Writes the ASCII number text (digits, '.', '-', '+', 'e') with the locale's symbols into `out`
+// (room for 96); gives its length.
+int localized(const char *begin, const char *end, const TNumberSymbols &f, QChar *out)
 {
-    QChar buf[96];
     int n = 0;
     auto put = [&](const QString &sym) {
         for (QChar c : sym)
             if (n < 96)
-                buf[n++] = c;
+                out[n++] = c;
     };
     for (const char *p = begin; p != end; ++p) {
         switch (*p) {
@@ -118,11 +118,11 @@ QString localized(const char *begin, const char *end, const TNumberSymbols &f)
             break;
         default:
             if (n < 96)
-                buf[n++] = QLatin1Char(*p);
+                out[n++] = QLatin1Char(*p);
             break;
         }
     }
-    return QString(buf, n);
+    return n;
 }
 
 // A finite number that is not whole, as printf's "%.15g" writes it (fifteen significant digits,
@@ -171,9 +171,19 @@ QString TXLSValue::toString() const
 
 QString TXLSValue::toString(const TNumberSymbols &f) const
 {
+    if (kind_ == Kind::Empty)
+        return QString();
+    if (kind_ == Kind::Text || kind_ == Kind::DateTime)
+        return text_;
+    TCellTextBuffer buffer;
+    return view(f, buffer).toString();
+}
+
+QStringView TXLSValue::view(const TNumberSymbols &f, TCellTextBuffer &buffer) const
+{
     switch (kind_) {
     case Kind::Empty:
-        return QString();
+        return QStringView();
     case Kind::Text:
     case Kind::DateTime:
         return text_;
@@ -185,19 +195,19 @@ QString TXLSValue::toString(const TNumberSymbols &f) const
     char *end = buf;
     if (kind_ == Kind::Integer) {
         if (!f.asciiDigits)
-            return f.locale.toString(int_);
+            return buffer.spill = f.locale.toString(int_);
         end = std::to_chars(buf, buf + sizeof buf, int_).ptr;
     } else if (std::isfinite(real_) && real_ == std::trunc(real_) && std::fabs(real_) < 1e15) {
         // Whole numbers without a fraction.
         if (!f.asciiDigits)
-            return f.locale.toString(qint64(real_));
+            return buffer.spill = f.locale.toString(qint64(real_));
         end = std::to_chars(buf, buf + sizeof buf, qint64(real_)).ptr;
     } else {
         if (!f.asciiDigits || !std::isfinite(real_))
-            return f.locale.toString(real_, 'g', 15);
+            return buffer.spill = f.locale.toString(real_, 'g', 15);
         end = fifteenDigits(buf, buf + sizeof buf, real_);
     }
-    return localized(buf, end, f);
+    return QStringView(buffer.chars, localized(buf, end, f, buffer.chars));
 }
 
 bool TXLSValue::operator==(const TXLSValue &o) const

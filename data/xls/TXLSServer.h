@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 
@@ -54,11 +55,18 @@ public:
 private:
     friend class TCellText;
     QString toString(const struct TNumberSymbols &symbols) const;
+    QStringView view(const TNumberSymbols &symbols, struct TCellTextBuffer &buffer) const;
 
     Kind kind_ = Kind::Empty;
     qint64 int_ = 0;
     double real_ = 0;
     QString text_;
+};
+
+// Room for a cell's text made without an allocation (TCellText::view).
+struct TCellTextBuffer {
+    QChar chars[96];
+    QString spill; // a text written by the locale itself
 };
 
 // Cell texts as TXLSValue::toString makes them, under the default locale of the moment the
@@ -71,6 +79,11 @@ public:
     TCellText(const TCellText &) = delete;
     TCellText &operator=(const TCellText &) = delete;
     QString operator()(const TXLSValue &v) const { return v.toString(*symbols_); }
+    // The same text, a number's written into `buffer`: valid while v and buffer are.
+    QStringView view(const TXLSValue &v, TCellTextBuffer &buffer) const
+    {
+        return v.view(*symbols_, buffer);
+    }
 
 private:
     std::unique_ptr<const TNumberSymbols> symbols_;

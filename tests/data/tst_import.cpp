@@ -345,7 +345,7 @@ void TestImport::queryTable()
     QVERIFY(r.ok());
     const vx::TSourceTable &t = r.table;
     QCOMPARE(t.recordCount, 5);
-    QCOMPARE(t.names, (std::vector<QString>{"r1", "r2", "r3", "r4", ""}));
+    QCOMPARE(t.names.toVector(), (std::vector<QString>{"r1", "r2", "r3", "r4", ""}));
     QCOMPARE(t.columns[0].title, QStringLiteral("I"));
     QCOMPARE(t.columns[0].values, (std::vector<float>{5, -3, 5, 0, 7}));
     QCOMPARE(t.columns[1].values, (std::vector<float>{2.5f, 0, 1.5f, 0.5f, 2.5f}));

@@ -229,7 +229,8 @@ void TestXlsServer::valueText()
 
 // Every number's text is what printf's "%.15g" writes (the C library's, in the "C" locale), over
 // values as sheets hold them (few decimals, at every magnitude) and over any finite double; and
-// a loop's TCellText writes the same texts as toString in a locale with other symbols.
+// a loop's TCellText writes the same texts as toString in a locale with other symbols, also
+// into its buffer.
 void TestXlsServer::numberTextAsPrintfWritesIt()
 {
     auto printfText = [](double v) {
@@ -275,9 +276,10 @@ void TestXlsServer::numberTextAsPrintfWritesIt()
 
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const vx::TCellText cellText;
+    vx::TCellTextBuffer buffer;
     for (double v : values)
         for (const TXLSValue &cell : {TXLSValue::real(v), TXLSValue::integer(qint64(std::fmod(v, 1e15)))})
-            if (cellText(cell) != cell.toString())
+            if (cellText(cell) != cell.toString() || cellText.view(cell, buffer) != cell.toString())
                 QFAIL(qPrintable(cellText(cell) + QStringLiteral(" != ") + cell.toString()));
     QLocale::setDefault(QLocale::c());
 }

@@ -14,7 +14,10 @@
 
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <csignal>
 #include <sys/stat.h>
 #include <QtTest>
@@ -265,6 +268,39 @@ void TestXlsWorker::damagedRecordsRefused_data()
     QTest::newRow("a value missing")
         << withTable([](vx::TSourceTable &t) { t.columns[0].values.pop_back(); });
     QTest::newRow("a name missing") << withTable([](vx::TSourceTable &t) { t.names.pop_back(); });
+    // The names' block: the ends of the three names (5, 5, 9: "γ 😀" is four UTF-16 units),
+    // then the text, each a count and its items.
+    auto withNameBytes = [&good](const std::function<void(char *ends, char *text)> &damage) {
+        QByteArray bytes = good;
+        QByteArray block;
+        auto put = [&block](const auto &v) {
+            block.append(reinterpret_cast<const char *>(&v), sizeof v);
+        };
+        put(std::uint32_t(3));
+        for (const std::uint64_t e : {5, 5, 9})
+            put(e);
+        put(std::uint32_t(9));
+        const qsizetype at = bytes.indexOf(block);
+        if (at < 0)
+            return QByteArray(); // (then the row fails: an empty output is no whole result)
+        damage(bytes.data() + at, bytes.data() + at + 4 + 3 * 8);
+        return bytes;
+    };
+    auto setEnd = [](char *ends, int k, std::uint64_t v) { std::memcpy(ends + 4 + 8 * k, &v, 8); };
+    QTest::newRow("a name ending past the names' text")
+        << withNameBytes([&](char *ends, char *) { setEnd(ends, 2, 10); });
+    QTest::newRow("the names' text longer than its names")
+        << withNameBytes([&](char *ends, char *) { setEnd(ends, 2, 8); });
+    QTest::newRow("names ending out of order")
+        << withNameBytes([&](char *ends, char *) { setEnd(ends, 0, 6); });
+    QTest::newRow("more names than the reply holds") << withNameBytes([](char *ends, char *) {
+        const std::uint32_t huge = 0x7FFFFFFF;
+        std::memcpy(ends, &huge, 4);
+    });
+    QTest::newRow("a names' text longer than the reply") << withNameBytes([](char *, char *text) {
+        const std::uint32_t huge = 0xFFFFFFFF;
+        std::memcpy(text, &huge, 4);
+    });
     QTest::newRow("more records than names")
         << withTable([](vx::TSourceTable &t) { t.recordCount = 4; });
     QTest::newRow("negative record count")
@@ -294,7 +330,7 @@ void TestXlsWorker::damagedRecordsRefused()
                                    back));
     QCOMPARE(back.status, sent.status);
     QCOMPARE(back.messages, sent.messages);
-    QCOMPARE(back.table.names, sent.table.names);
+    QCOMPARE(back.table.names.toVector(), sent.table.names.toVector());
     QCOMPARE(back.table.columns.size(), size_t(2));
     QCOMPARE(back.table.columns[0].values, sent.table.columns[0].values);
     QCOMPARE(back.table.columns[0].nulls, sent.table.columns[0].nulls);
@@ -381,7 +417,7 @@ void TestXlsWorker::openSheetReadOnce()
     QCOMPARE(r.ok(), !firstValue.isEmpty());
     if (r.ok()) {
         QCOMPARE(r.table.recordCount, 2);
-        QCOMPARE(r.table.names, (std::vector<QString>{"x", "y"}));
+        QCOMPARE(r.table.names.toVector(), (std::vector<QString>{"x", "y"}));
         QCOMPARE(QString::number(r.table.columns[0].values[0]), firstValue);
         QCOMPARE(r.table.columns[1].values[1], 4.0f);
     } else {
@@ -462,7 +498,7 @@ void TestXlsWorker::sessionBetweenListingAndLoad()
         QCOMPARE(reader.tookOpenSheet(), took);
         QVERIFY(r.ok());
         QCOMPARE(r.table.recordCount, 3);
-        QCOMPARE(r.table.names, (std::vector<QString>{"1", "4", "7"}));
+        QCOMPARE(r.table.names.toVector(), (std::vector<QString>{"1", "4", "7"}));
         QCOMPARE(r.table.columns[0].title, QStringLiteral("A"));
         QCOMPARE(r.table.columns[1].values, (std::vector<float>{3, 6, 9}));
         QVERIFY(r.messages.isEmpty());
