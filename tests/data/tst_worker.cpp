@@ -2,6 +2,7 @@
 // or try what the sandbox forbids (tests/data/worker_tasks.cpp).
 #include "data/worker/WorkerRun.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +26,8 @@ private slots:
     void outcomes();
     void stoppedAtOnceByTheCaller();
     void sandboxRefusesAllButItsInput();
+    void spareTakesOnlyAReadOnlyFile_data();
+    void spareTakesOnlyAReadOnlyFile();
 
 private:
     static QString tasks() { return QStringLiteral(VX_WORKER_TASKS); }
@@ -139,6 +142,66 @@ void TestWorker::sandboxRefusesAllButItsInput()
                                     "read-input allowed"};
     QCOMPARE(lines, want);
     QVERIFY(!QFile::exists(scratch));
+}
+
+void TestWorker::spareTakesOnlyAReadOnlyFile_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a file opened read-only") << "read-only" << true;
+    QTest::newRow("a file opened for writing too") << "read-write" << false;
+    QTest::newRow("a pipe") << "pipe" << false;
+    QTest::newRow("the spare has died") << "died" << false;
+}
+
+void TestWorker::spareTakesOnlyAReadOnlyFile()
+{
+    // A spare started without input is handed its file over the request socket; it takes only
+    // a regular file opened read-only, and then reads it as a worker started with it would.
+    QFETCH(QString, given);
+    QFETCH(bool, taken);
+    const QString path = dir_.filePath(QStringLiteral("echo.bin"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write("input bytes"), qint64(11));
+    f.close();
+    int fds[2] = {-1, -1};
+    int fd = -1;
+    if (given == "pipe") {
+        QCOMPARE(::pipe(fds), 0);
+        fd = fds[0];
+    } else {
+        fd = ::open(QFile::encodeName(path).constData(),
+                    (given == "read-write" ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    }
+    QVERIFY(fd >= 0);
+    vx::worker::TSession spare;
+    QVERIFY(spare.start(tasks(), {QStringLiteral("spare")}, TLimits(), -1));
+    QElapsedTimer t;
+    t.start();
+    while (!spare.ready() && t.elapsed() < 30000)
+        QTest::qWait(5);
+    QVERIFY(spare.ready());
+    const int pid = spare.pid();
+    if (given == "died") {
+        QCOMPARE(::kill(pid, SIGKILL), 0);
+        QTest::qWait(50);
+    }
+    const TRunResult handed =
+        spare.handOver(fd, {QStringLiteral("file"), QStringLiteral("C"), path}, {});
+    ::close(fd);
+    if (fds[1] >= 0)
+        ::close(fds[1]);
+    QCOMPARE(handed.outcome, taken ? TOutcome::Done : TOutcome::Failed);
+    QCOMPARE(spare.running(), taken);
+    if (!taken)
+        return;
+    // The task (the file's base name: echo) reads the file it was handed.
+    const TRunResult r = spare.request({QStringLiteral("go")}, {}, [](const QByteArray &out) {
+        return out == "echo:input bytes";
+    });
+    QVERIFY2(r.outcome == TOutcome::Done, qPrintable(r.detail));
+    QCOMPARE(r.output, QByteArray("echo:input bytes"));
 }
 
 QTEST_MAIN(TestWorker)

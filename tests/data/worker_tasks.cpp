@@ -78,6 +78,9 @@ int main(int argc, char **argv)
         task = file[2].toUtf8();
         task = task.mid(task.lastIndexOf('/') + 1);
         task = task.left(task.indexOf('.'));
+        // The task runs on the first request after it (as a session's first answer).
+        if (!vx::worker::readRequest(file))
+            return 2;
     }
     return vx::worker::runTask([&]() -> int {
         if (task == "echo") {
