@@ -31,6 +31,7 @@ struct TMappedStream {
     const char *data = nullptr;
     size_t size = 0;
     size_t at = 0;
+    bool mapped = true; // unmapped when closed (else the bytes belong to someone else)
 };
 
 ssize_t mappedRead(void *cookie, char *buf, size_t n)
@@ -60,7 +61,8 @@ int mappedSeek(void *cookie, off64_t *offset, int whence)
 int mappedClose(void *cookie)
 {
     auto *s = static_cast<TMappedStream *>(cookie);
-    munmap(const_cast<char *>(s->data), s->size);
+    if (s->mapped)
+        munmap(const_cast<char *>(s->data), s->size);
     delete s;
     return 0;
 }
@@ -86,11 +88,30 @@ FILE *mappedStream(int fd, const char *mode)
     return f;
 }
 
-// FreeXL opens workbooks by path: an in-memory file as /proc/self/fd/N. Inside the sandbox no
-// path can be opened, so such a name becomes a stream on that file: mapped into memory when it
-// can be, else on a copy of the descriptor.
+// The checked workbook image FreeXL is to read in place (serveImage), under its path.
+constexpr char kServedPath[] = "/vantorix-reader/checked-image";
+const char *servedData = nullptr;
+size_t servedSize = 0;
+
+// A read-only stream on the served image's bytes.
+FILE *servedStream(const char *mode)
+{
+    if (!servedData || (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0))
+        return nullptr;
+    auto *s = new (std::nothrow) TMappedStream{servedData, servedSize, 0, false};
+    FILE *f = s ? fopencookie(s, mode, {mappedRead, nullptr, mappedSeek, mappedClose}) : nullptr;
+    if (!f)
+        delete s;
+    return f;
+}
+
+// FreeXL opens workbooks by path: the served image, or an in-memory file as /proc/self/fd/N.
+// Inside the sandbox no path can be opened, so such a name becomes a stream on that file: mapped
+// into memory when it can be, else on a copy of the descriptor.
 FILE *openStream(const char *path, const char *mode)
 {
+    if (path && std::strcmp(path, kServedPath) == 0)
+        return servedStream(mode);
     constexpr char prefix[] = "/proc/self/fd/";
     if (path && std::strncmp(path, prefix, sizeof prefix - 1) == 0) {
         char *end = nullptr;
@@ -209,6 +230,15 @@ bool enterSandbox(QString *error)
     }
     sandboxed = true;
     return true;
+}
+
+QByteArray serveImage(const QByteArray &image)
+{
+    if (image.isEmpty())
+        return QByteArray();
+    servedData = image.constData();
+    servedSize = size_t(image.size());
+    return QByteArray(kServedPath);
 }
 
 bool readInput(QByteArray &bytes, std::uint64_t maxBytes)

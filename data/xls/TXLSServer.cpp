@@ -233,11 +233,33 @@ bool TXLSValue::operator==(const TXLSValue &o) const
 
 namespace {
 
+TXLSServer::TImagePath &imagePath()
+{
+    static TXLSServer::TImagePath path = nullptr;
+    return path;
+}
+
 // FreeXL opens by path. The checked bytes go to an anonymous in-memory file, so that what FreeXL
-// parses is exactly what was checked, whatever happens to the file on disk meanwhile.
-int openImage(const QByteArray &bytes, const void **handle)
+// parses is exactly what was checked, whatever happens to the file on disk meanwhile; in a
+// process that serves them itself (TXLSServer::setImagePath), FreeXL reads them in place, and
+// `served` is set.
+int openImage(const QByteArray &bytes, const void **handle, bool &served)
 {
     *handle = nullptr;
+    served = false;
+    if (const TXLSServer::TImagePath path = imagePath()) {
+        const QByteArray name = path(bytes);
+        if (!name.isEmpty()) {
+            const int rc = freexl_open(name.constData(), handle);
+            if (rc == FREEXL_OK) {
+                served = true;
+                return rc;
+            }
+            if (*handle)
+                freexl_close(*handle);
+            *handle = nullptr;
+        }
+    }
     int fd = memfd_create("vx-workbook", MFD_CLOEXEC);
     if (fd >= 0) {
         qsizetype done = 0;
@@ -324,6 +346,11 @@ TSpare &spare()
 }
 
 } // namespace
+
+void TXLSServer::setImagePath(TImagePath path)
+{
+    imagePath() = path;
+}
 
 void TXLSServer::setReader(const QString &program, const worker::TLimits &limits,
                            worker::TKeepWaiting keepWaiting)
@@ -455,6 +482,7 @@ void TXLSServer::releaseWorkbook()
     if (Workbook && !Snapshot)
         freexl_close(Workbook);
     Workbook = nullptr;
+    ServedImage = QByteArray();
     Table.reset();
     Snapshot.reset();
     Session.reset(); // ends its worker
@@ -506,12 +534,15 @@ bool TXLSServer::openWorkbookImage(QByteArray bytes, QString &reason)
         reason = Xlsres::BookTooLarge;
     if (check.ok()) {
         const void *handle = nullptr;
-        const int rc = openImage(bytes, &handle);
+        bool served = false;
+        const int rc = openImage(bytes, &handle, served);
         unsigned int password = 0;
         if (rc == FREEXL_OK &&
             freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
             password == FREEXL_BIFF_PLAIN) {
             Workbook = handle;
+            if (served)
+                ServedImage = bytes;
             Workbooks << FileName;
             reason.clear();
             return true;
