@@ -144,8 +144,10 @@ public:
         while (ok_ && worker::FramePayloadSize(output, at_) >= 0) {
             const char tag = output[at_];
             const qsizetype n = worker::FramePayloadSize(output, at_);
-            if (output.size() - at_ - 5 < n)
+            if (output.size() - at_ - 5 < n) {
+                expected_ = std::uint64_t(at_) + 5 + std::uint64_t(n);
                 return true; // the rest of the frame is still to come
+            }
             const char *payload = output.constData() + at_ + 5;
             if (result_ >= 0 || (tag != kProgress && tag != kResult)) {
                 ok_ = false;
@@ -162,6 +164,8 @@ public:
 
     // Whether the result frame has come whole.
     bool complete() const { return result_ >= 0; }
+    // The size the output reaches with the frame that is coming (0: none is).
+    std::uint64_t expected() const { return expected_ > std::uint64_t(at_) ? expected_ : 0; }
 
     bool result(const QByteArray &output, TReadResult &out)
     {
@@ -175,6 +179,7 @@ private:
     TFeedback *feedback_;
     qsizetype at_ = 0;
     qsizetype result_ = -1, resultSize_ = 0;
+    std::uint64_t expected_ = 0;
     std::uint32_t phase_ = 0; // the number of the phase last replayed (from 1)
     bool ok_ = true;
 
@@ -222,7 +227,10 @@ TReadResult recordsFromWorker(const QString &name, TFeedback &feedback, const TR
     bool framesOk = true;
     worker::TRunResult ran = run(
         [&feedback] { return !feedback.Wait(); },
-        [&](const QByteArray &output) { framesOk = framesOk && frames.take(output); },
+        [&](const QByteArray &output) {
+            framesOk = framesOk && frames.take(output);
+            return framesOk ? frames.expected() : 0;
+        },
         [&](const QByteArray &) { return !framesOk || frames.complete(); });
     // A stop asked while the last frames were replayed counts as for a read in the program,
     // even when the worker has already finished.

@@ -227,6 +227,26 @@ void classify(TRunResult &result, TOutcome killedAs, int status, const QString &
         result.output.clear();
 }
 
+// Reads what the pipe has into the end of `output`, straight into its buffer: sized at once for
+// the `expected` size (within `most`, and at most 64 MiB ahead of what has come), else grown by
+// at least 64 KiB. Gives read()'s result.
+ssize_t readInto(int fd, QByteArray &output, std::uint64_t expected, std::uint64_t most)
+{
+    const qsizetype at = output.size();
+    const std::uint64_t ahead = std::min<std::uint64_t>(
+        {expected > std::uint64_t(at) ? expected - std::uint64_t(at) : 0,
+         most > std::uint64_t(at) ? most - std::uint64_t(at) + 1 : 1, std::uint64_t(64) << 20});
+    const qsizetype room = std::max<qsizetype>(qsizetype(ahead), 65536);
+    // Sized exactly when the size is known (the same size on every call: allocated once), else
+    // grown geometrically by resize; the new bytes are not initialised.
+    if (ahead > 0)
+        output.reserve(at + room);
+    output.resize(at + room);
+    const ssize_t n = ::read(fd, output.data() + at, size_t(room));
+    output.resize(at + std::max<ssize_t>(n, 0));
+    return n;
+}
+
 // Reads the worker's output into result.output under the limits (the deadline from now) until
 // `complete` (when given) finds a whole reply in it: true, the worker still running. Otherwise
 // the worker has ended (it exited, or was killed here), has been reaped, and result says how;
@@ -242,15 +262,16 @@ bool waitChild(TChild &c, const TLimits &limits, const TKeepWaiting &keepWaiting
     int status = 0;
     bool reaped = false;
     char buf[65536];
+    // The size the output is known to reach (0: not known).
+    std::uint64_t expected = 0;
     while (true) {
         if (open) {
             pollfd p{fd, POLLIN, 0};
             poll(&p, 1, 20);
             const qsizetype before = result.output.size();
             while (true) {
-                const ssize_t n = ::read(fd, buf, sizeof buf);
+                const ssize_t n = readInto(fd, result.output, expected, limits.outputBytes);
                 if (n > 0) {
-                    result.output.append(buf, n);
                     if (std::uint64_t(result.output.size()) > limits.outputBytes) {
                         killedAs = TOutcome::OutOfMemory;
                         result.detail = QStringLiteral("output over its limit");
@@ -266,7 +287,7 @@ bool waitChild(TChild &c, const TLimits &limits, const TKeepWaiting &keepWaiting
             }
             const bool more = result.output.size() > before;
             if (outputSeen && killedAs == TOutcome::Done && more)
-                outputSeen(result.output);
+                expected = outputSeen(result.output);
             if (complete && killedAs == TOutcome::Done && more && complete(result.output)) {
                 result.outcome = TOutcome::Done;
                 return true;

@@ -52,8 +52,9 @@ inline constexpr int kExitNoMemory = 86;
 using TKeepWaiting = std::function<bool()>;
 
 // Called with the whole output so far whenever more of it has come (a worker that reports its
-// progress as it goes).
-using TOutputSeen = std::function<void(const QByteArray &output)>;
+// progress as it goes). Gives the size the output is known to reach (from the head of a frame
+// still coming), or 0: the output's buffer is sized for it at once instead of growing.
+using TOutputSeen = std::function<std::uint64_t(const QByteArray &output)>;
 
 // Starts `program` with `arguments` under `limits` and waits for it. `inputFd`, when >= 0, is
 // given to the worker as its descriptor 3 (the file it reads, opened here read-only).

@@ -25,6 +25,8 @@ private slots:
     void outcomes_data();
     void outcomes();
     void stoppedAtOnceByTheCaller();
+    void outputWholeWhateverItsWatcherExpects_data();
+    void outputWholeWhateverItsWatcherExpects();
     void sandboxRefusesAllButItsInput();
     void spareTakesOnlyAReadOnlyFile_data();
     void spareTakesOnlyAReadOnlyFile();
@@ -115,6 +117,58 @@ void TestWorker::outcomes()
     if (outcome == TOutcome::OutOfMemory)
         QVERIFY2(r.peakResident <= std::uint64_t(residentMb + 512) << 20,
                  qPrintable(QString::number(r.peakResident >> 20)));
+}
+
+// The output is read whole and unchanged whatever size its watcher says it will reach (its buffer
+// is sized by that): nothing said, the exact size, too little, or a hostile worker's claim far
+// beyond what it sends, which must not make the program allocate without bound; and the limit
+// on the output holds.
+void TestWorker::outputWholeWhateverItsWatcherExpects_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<qint64>("expected"); // what the watcher says, -1: the exact size
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<TOutcome>("outcome");
+    const qint64 size = 3 * 1024 * 1024 + 12345;
+    QTest::newRow("nothing said") << size << qint64(0) << (qint64(1) << 30) << TOutcome::Done;
+    QTest::newRow("the exact size") << size << qint64(-1) << (qint64(1) << 30) << TOutcome::Done;
+    QTest::newRow("too little") << size << qint64(100000) << (qint64(1) << 30) << TOutcome::Done;
+    QTest::newRow("a claim far beyond") << size << (qint64(1) << 40) << (qint64(1) << 30)
+                                        << TOutcome::Done;
+    QTest::newRow("over the output limit")
+        << size << qint64(-1) << (qint64(1) << 20) << TOutcome::OutOfMemory;
+}
+
+void TestWorker::outputWholeWhateverItsWatcherExpects()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(qint64, expected);
+    QFETCH(qint64, limit);
+    QFETCH(TOutcome, outcome);
+    TLimits limits;
+    limits.outputBytes = std::uint64_t(limit);
+    qint64 largestBuffer = 0;
+    const QString path = dir_.filePath(QStringLiteral("input"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.close();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const TRunResult r = vx::worker::runWorker(
+        tasks(), {QStringLiteral("stream"), QString::number(bytes)}, limits, {}, fd,
+        [&](const QByteArray &output) -> std::uint64_t {
+            largestBuffer = std::max(largestBuffer, qint64(output.capacity()));
+            return std::uint64_t(expected < 0 ? bytes : expected);
+        });
+    ::close(fd);
+    QVERIFY2(r.outcome == outcome, qPrintable(r.detail));
+    if (outcome != TOutcome::Done)
+        return;
+    QCOMPARE(r.output.size(), bytes);
+    for (qsizetype k = 0; k < r.output.size(); ++k)
+        if (r.output[k] != char(k * 7 % 251))
+            QFAIL(qPrintable(QStringLiteral("byte %1 differs").arg(k)));
+    // At most 64 MiB ahead of what came, whatever was claimed.
+    QVERIFY2(largestBuffer < bytes + (qint64(80) << 20), qPrintable(QString::number(largestBuffer)));
 }
 
 void TestWorker::stoppedAtOnceByTheCaller()

@@ -112,6 +112,18 @@ int main(int argc, char **argv)
             while (true)
                 pause();
         }
+        if (task == "stream" && argc == 3) {
+            // n bytes of a known pattern, written in pieces of 64 KiB.
+            const qsizetype n = QByteArray(argv[2]).toLongLong();
+            QByteArray piece(65536, Qt::Uninitialized);
+            for (qsizetype at = 0; at < n; at += piece.size()) {
+                for (qsizetype k = 0; k < piece.size(); ++k)
+                    piece[k] = char((at + k) * 7 % 251);
+                if (!vx::worker::writeOutput(piece.left(std::min(piece.size(), n - at))))
+                    return 5;
+            }
+            return 0;
+        }
         if (task == "garbage")
             return vx::worker::writeOutput("not a sheet") ? 0 : 5;
         if (task == "probe" && argc == 3)
