@@ -717,20 +717,41 @@ void TestSheets::workerImportsAsThisProcess()
     QVERIFY(dynamic_cast<const vx::TXlsSheetReader *>(&vx::sheetReaderFor(fx(file))) == nullptr);
     const TImported got = importFile(fx(file));
     // The load right after the field listing: the records asked of the worker that listed
-    // them, which parsed the file then (a file that does not open is refused at the listing).
-    TImported listed;
+    // them, which parsed the file then (a file that does not open is refused at the listing),
+    // a worker started for the listing and a spare started ahead alike.
+    TImported listed, listedInSpare;
     bool opened = false;
-    {
+    QList<vxtest::Shown> refusal, refusalInSpare;
+    for (const bool spare : {false, true}) {
+        int sparePid = -1;
+        if (spare) {
+            QVERIFY(TXLSServer::startSpare());
+            sparePid = TXLSServer::sparePid();
+            QElapsedTimer t;
+            t.start();
+            while (!TXLSServer::spareReady() && t.elapsed() < 30000)
+                QTest::qWait(5);
+            QVERIFY(TXLSServer::spareReady());
+        }
         vxtest::TTestUi ui;
         TXLSServer xls;
-        opened = xls.OpenFile(fx(file), 1);
-        if (opened) {
+        const bool ok = xls.OpenFile(fx(file), 1);
+        if (spare)
+            QCOMPARE(ok, opened);
+        opened = ok;
+        (spare ? refusalInSpare : refusal) = ui.messages;
+        if (ok) {
             QVERIFY(xls.session());
-            listed = importFile(fx(file), &xls);
+            if (spare)
+                QCOMPARE(xls.session()->pid(), sparePid);
+            (spare ? listedInSpare : listed) = importFile(fx(file), &xls);
             QVERIFY(ui.messages.isEmpty());
         }
     }
     TXLSServer::setReader(QString());
+    QCOMPARE(refusalInSpare.size(), refusal.size());
+    for (qsizetype i = 0; i < refusal.size(); ++i)
+        QCOMPARE(refusalInSpare[i].text, refusal[i].text);
     QCOMPARE(got.messages, want.messages);
     QCOMPARE(got.kinds, want.kinds);
     QCOMPARE(got.ranked, want.ranked);
@@ -744,6 +765,11 @@ void TestSheets::workerImportsAsThisProcess()
         QCOMPARE(listed.ranked, want.ranked);
         QCOMPARE(listed.cloud, want.cloud);
         QCOMPARE(listed.failures, want.failures);
+        QCOMPARE(listedInSpare.messages, want.messages);
+        QCOMPARE(listedInSpare.kinds, want.kinds);
+        QCOMPARE(listedInSpare.ranked, want.ranked);
+        QCOMPARE(listedInSpare.cloud, want.cloud);
+        QCOMPARE(listedInSpare.failures, want.failures);
     }
 }
 
