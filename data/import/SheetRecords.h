@@ -116,7 +116,15 @@ void ReadSheetRecords(Sheet &sheet, const TSheetRequest &request, TFeedback &fee
             }
             table.columns[j].values[size_t(i)] = v;
         }
-        table.names.push_back(text.view(sheet.ReadCell(row, names), nameText));
+        // A name that is a plain number is written from its value (no cell value is made).
+        double number = 0;
+        const TCellNumber quick = QuickCellNumber(sheet, row, names, number);
+        if (quick == TCellNumber::Number)
+            table.names.push_back(text.view(TXLSValue::real(number), nameText));
+        else if (quick == TCellNumber::Empty)
+            table.names.push_back(QStringView());
+        else
+            table.names.push_back(text.view(sheet.ReadCell(row, names), nameText));
         if ((i + 1) % step == 0 && feedback.Poll()) {
             result.status = TReadStatus::Canceled;
             result.table = TSourceTable();

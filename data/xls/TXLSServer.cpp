@@ -129,6 +129,40 @@ int localized(const char *begin, const char *end, const TNumberSymbols &f, QChar
 // as spreadsheets show them), in ASCII; gives the end of the text.
 char *fifteenDigits(char *buf, char *end, double v)
 {
+    // A value with few decimals (most cells): the least d such that s / 10^d, for the whole
+    // number s nearest v * 10^d, reads back as v. Both are exact doubles (s < 10^15), so the
+    // quotient is the double nearest s * 10^-d: that decimal of at most fifteen digits reads
+    // back as v, and is therefore what "%.15g" writes (below 1e-4 "%g" writes an exponent).
+    static constexpr double kTens[] = {1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+    const double size = std::fabs(v);
+    if (size >= 1e-4 && size < 1e14) {
+        for (int d = 0; d < 14; ++d) {
+            const double s = std::nearbyint(size * kTens[d]);
+            if (s >= 1e15)
+                break;
+            if (s / kTens[d] != size)
+                continue;
+            char digits[24];
+            char *last = std::to_chars(digits, digits + sizeof digits, qint64(s)).ptr;
+            const int count = int(last - digits), decimals = d + 1;
+            char *p = buf;
+            if (v < 0)
+                *p++ = '-';
+            if (count <= decimals) {
+                *p++ = '0';
+                *p++ = '.';
+                for (int k = count; k < decimals; ++k)
+                    *p++ = '0';
+                p = std::copy(digits, last, p);
+            } else {
+                p = std::copy(digits, last - decimals, p);
+                *p++ = '.';
+                p = std::copy(last - decimals, last, p);
+            }
+            return p;
+        }
+    }
     // The shortest text that reads back as v is several times quicker to make. When it is in
     // fixed notation, has at most fifteen significant digits and v is at least 1e-4 (where
     // "%g" writes no exponent either), it is the same text: a decimal of at most fifteen

@@ -1009,7 +1009,8 @@ void TestXlsServer::quickNumbersAgreeWithValues()
 {
     // The records of a load ask plain numbers and empty cells the quick way: for every cell of
     // every workbook (numbers, texts, dates in both modes, formula results, booleans, several
-    // sheets, cells around the used range) the quick answer must be the value ReadCell gives.
+    // sheets, cells around the used range) the quick answer must be the value ReadCell gives,
+    // and write the same text.
     // Read in a worker, no cell is answered the quick way (the sheet is not in this process).
     const bool inProcess = TXLSServer::readerProgram().isEmpty();
     int quick = 0;
@@ -1034,6 +1035,9 @@ void TestXlsServer::quickNumbersAgreeWithValues()
                     if (k == vx::TCellNumber::Number) {
                         QVERIFY2(v.isNumber(), where.constData());
                         QVERIFY2(v.number() == number, where.constData());
+                        // (A name is written from the quick value.)
+                        QVERIFY2(TXLSValue::real(number).toString() == v.toString(),
+                                 where.constData());
                         ++quick;
                     } else if (k == vx::TCellNumber::Empty) {
                         QVERIFY2(v.isEmpty(), where.constData());
