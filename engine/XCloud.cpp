@@ -151,6 +151,36 @@ void TNamePool::set(std::size_t i, QStringView name)
     }
 }
 
+void TNamePool::setRange(std::size_t first, std::size_t count, const char16_t *chars,
+                         const std::uint64_t *ends)
+{
+    std::uint64_t begin = first == 0 ? 0 : ends[first - 1];
+    for (std::size_t i = first; i < first + count; ++i) {
+        const char16_t *s = chars + begin;
+        const std::size_t n = static_cast<std::size_t>(ends[i] - begin);
+        begin = ends[i];
+        if (position(i) != None) {
+            set(i, QStringView(s, qsizetype(n))); // an entry of its own to write over
+            continue;
+        }
+        char16_t high = 0; // the bits of every character above Latin-1
+        for (std::size_t k = 0; k < n; ++k)
+            high |= s[k] & 0xFF00;
+        const bool latin1 = high == 0;
+        const std::uint64_t head = (std::uint64_t(n) << 1) | (latin1 ? 0 : 1);
+        std::uint64_t pos;
+        char *p = reserve(static_cast<std::size_t>(VarLength(head)) + (latin1 ? n : 2 * n), pos);
+        setPosition(i, pos);
+        p = PutVar(p, head);
+        if (latin1) {
+            for (std::size_t k = 0; k < n; ++k)
+                p[k] = static_cast<char>(s[k]);
+        } else {
+            std::memcpy(p, s, 2 * n);
+        }
+    }
+}
+
 QString TNamePool::get(std::size_t i) const
 {
     const std::uint64_t pos = position(i);
@@ -410,6 +440,15 @@ void TXCloud::SetParamValues(int j, const float *values)
         return;
     }
     std::copy(values, values + PointCount, st_->values.data() + std::size_t(j) * PointCount);
+}
+
+void TXCloud::SetNames(int first, int count, const char16_t *chars, const std::uint64_t *ends)
+{
+    if (first < 0 || count < 0 || first > PointCount - count) {
+        ShowEngineError(Vxres::InvalidIndex);
+        return;
+    }
+    st_->names.setRange(std::size_t(first), std::size_t(count), chars, ends);
 }
 
 void TXCloud::SetParamRanks(int j, const std::int32_t *ranks)

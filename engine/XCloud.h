@@ -195,6 +195,10 @@ public:
     // The values (ranks) of parameter j for every object at once: PointCount numbers.
     void SetParamValues(int j, const float *values);
     void SetParamRanks(int j, const std::int32_t *ranks);
+    // The names of objects first .. first + count - 1 at once, as SetName gives them one by one:
+    // object i's name is chars[ends[i - 1] .. ends[i]) (from 0 for object 0). A bad range:
+    // ShowEngineError, no effect.
+    void SetNames(int first, int count, const char16_t *chars, const std::uint64_t *ends);
     std::int32_t GetRank(int i, int j) const;
     TXPoint GetPoint(int i);
     float GetNormalCos(int j) const;

@@ -69,6 +69,10 @@ public:
     bool has(std::size_t i) const { return position(i) != None; }
     QString get(std::size_t i) const;
     void set(std::size_t i, QStringView name);
+    // set() for objects first .. first + count - 1 in one pass; name i is chars[ends[i - 1] ..
+    // ends[i]) (from 0 for object 0).
+    void setRange(std::size_t first, std::size_t count, const char16_t *chars,
+                  const std::uint64_t *ends);
     // Bytes held by the pool (positions and chunks).
     std::size_t bytes() const;
 

@@ -4,6 +4,7 @@
 #include "data/import/ImportTextCodes.h"
 #include "engine/XCloud.h"
 
+#include <algorithm>
 #include <new>
 
 namespace vx {
@@ -96,9 +97,12 @@ TImportResult BuildCloud(TSourceTable table, TImportHost &host, TFeedback &feedb
         }
         std::vector<float>().swap(col.values);
     }
-    for (int i = 0; i < m; ++i) {
-        c.GetPoint(i).SetName(table.names.view(size_t(i)));
-        if (database && (i + 1) % step == 0 && feedback.Poll())
+    // The names, for a query in blocks of the polling interval.
+    const int block = database ? step : std::max(m, 1);
+    for (int i = 0; i < m; i += block) {
+        const int count = std::min(block, m - i);
+        c.SetNames(i, count, table.names.chars().data(), table.names.ends().data());
+        if (database && count == step && feedback.Poll())
             return result;
     }
     c.DataLoaded = true;

@@ -465,6 +465,22 @@ void TestCloud::namesKeepEveryText()
         c->GetPoint(2 * k).SetName(renamed[k]);
     }
     check(renamed);
+    // Every object's name at once, in blocks of three as a load polls between them, and once
+    // more over the names already set: the same names.
+    auto together = MakeCloud(im, m, 2);
+    std::vector<char16_t> chars;
+    std::vector<std::uint64_t> ends;
+    for (int i = 0; i < m; ++i) {
+        const QString s = c->GetPoint(i).Name();
+        chars.insert(chars.end(), s.utf16(), s.utf16() + s.size());
+        ends.push_back(chars.size());
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < m; i += 3)
+            together->SetNames(i, std::min(3, m - i), chars.data(), ends.data());
+        for (int i = 0; i < m; ++i)
+            QCOMPARE(together->GetPoint(i).Name(), c->GetPoint(i).Name());
+    }
 }
 
 // The memory check of a new cloud counts one frame slot per object; the 360 slots of memorised
