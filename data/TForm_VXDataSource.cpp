@@ -25,6 +25,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,17 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A standard icon of the application's style, made once: the style makes each anew from its
+// images, about a millisecond of every opening of the dialog. (Kept to the end of the program.)
+QIcon styleIcon(const QWidget *w, QStyle::StandardPixmap which)
+{
+    static auto *made = new QHash<int, QIcon>;
+    auto it = made->constFind(int(which));
+    if (it == made->constEnd())
+        it = made->insert(int(which), w->style()->standardIcon(which));
+    return *it;
+}
 
 const char *const charsets[] = {
     "ASCII",     "BIG_5",    "CYRL",    "DOS437",  "DOS850",    "DOS852",    "DOS857",
@@ -148,9 +160,9 @@ TForm_VXDataSource::~TForm_VXDataSource()
 void TForm_VXDataSource::CreateControls()
 {
     AExitOK = makeAction(this, "AExitOK", Vxres::DataSrcOK, Vxres::DataSrcOKHint);
-    AExitOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    AExitOK->setIcon(styleIcon(this, QStyle::SP_DialogOkButton));
     AOpenFile = makeAction(this, "AOpenFile", QString(), Vxres::DataSrcOpenFileHint);
-    AOpenFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    AOpenFile->setIcon(styleIcon(this, QStyle::SP_DirOpenIcon));
     AConnect = makeAction(this, "AConnect", Vxres::DataSrcConnect, Vxres::DataSrcConnectHint);
     ASetSql = makeAction(this, "ASetSql", Vxres::DataSrcSetSql, Vxres::DataSrcSetSqlHint);
     // A button shows the caption with its "...", which an action's icon text would drop.
@@ -297,7 +309,7 @@ void TForm_VXDataSource::CreateControls()
     BitBtn_Cancel->setObjectName(QStringLiteral("BitBtn_Cancel"));
     BitBtn_Cancel->setText(Vxres::DataSrcCancel);
     BitBtn_Cancel->setToolTip(Vxres::DataSrcCancelHint);
-    BitBtn_Cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    BitBtn_Cancel->setIcon(styleIcon(this, QStyle::SP_DialogCancelButton));
     BitBtn_Cancel->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     BitBtn_Cancel->setMinimumSize(90, 25);
     buttons->addWidget(BitBtn_OK);
