@@ -5,12 +5,19 @@
 
 #include <QApplication>
 #include <QAbstractEventDispatcher>
+#include <QTimer>
 #include <QKeyEvent>
 
 namespace {
 
 // How deep the program is in wait turns (TReadingInput::keepWaiting) just now.
 int waitTurnDepth = 0;
+
+// How long the program stays idle before a spare reader starts.
+constexpr int kSpareSettleMs = 200;
+// A spare could not be started (the reader program cannot run here): no more tries until the
+// spare is turned on again.
+bool spareRefused = false;
 
 // Watches input while a step waits (a workbook read, a connect, a statement): the reader's or
 // statement's wait calls keepWaiting() again and again until it ends, and the windows are
@@ -100,13 +107,31 @@ void keepSpareReaderReady(bool on)
         idle = {};
         return;
     }
+    spareRefused = false;
     if (idle || !dispatcher)
         return;
     // The event loop is about to wait for events: nothing runs, and nobody waits for the program.
     // (The turns of a wait and of a long process handle events without waiting: never here.)
+    // The spare starts at such a moment once the program has stayed idle a little while: the loop
+    // first comes here right after a command, before the repaints it left (the first frame of a
+    // load), which a spare starting then would slow down on a single core.
+    static QTimer *settle = nullptr;
+    static bool settled = false;
+    if (!settle) {
+        settle = new QTimer(qApp);
+        settle->setSingleShot(true);
+        settle->setInterval(kSpareSettleMs);
+        QObject::connect(settle, &QTimer::timeout, [] { settled = true; });
+    }
     idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [] {
-        if (waitTurnDepth == 0)
-            vx::TXLSServer::startSpare();
+        if (waitTurnDepth != 0 || spareRefused || vx::TXLSServer::sparePid() > 0)
+            return;
+        if (settled) {
+            settled = false;
+            spareRefused = !vx::TXLSServer::startSpare();
+        } else if (!settle->isActive()) {
+            settle->start();
+        }
     });
 }
 

@@ -11,9 +11,10 @@
 // Also keeps a spare worker ready for the next workbook (keepSpareReaderReady).
 void installWorkbookReader();
 
-// Starts a spare worker (vx::TXLSServer::startSpare) whenever the program is idle and none is
-// held: when the window first waits for the user, and after a listing has taken the spare, once
-// the load is done and the program waits again. Never during a wait or a long process, so it
-// does not take their time. Calls while it is on do nothing; false turns it off (a spare held
-// stays until TXLSServer::endSpare).
+// Starts a spare worker (vx::TXLSServer::startSpare) whenever the program has been idle for a
+// moment (200 ms) and none is held: after the window first waits for the user, and after a
+// listing has taken the spare, once the load is done and its first frame painted. Never during a
+// wait or a long process, so it does not take their time. A spare that cannot be started is not
+// tried again until the next call with true; false turns it off (a spare held stays until
+// TXLSServer::endSpare).
 void keepSpareReaderReady(bool on);

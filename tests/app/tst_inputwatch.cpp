@@ -3,6 +3,9 @@
 // wait reaches the windows; the wait cursor shows until the program is idle again.
 #include "app/WorkbookReader.h"
 #include "data/db/Tdm1.h"
+#include "data/xls/TXLSServer.h"
+
+#include <QElapsedTimer>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -40,6 +43,22 @@ void runEventLoop()
 
 bool waitTurn() { return TIBQuery::WaitHook(); }
 
+// Runs the event loop, waiting for events as the program's loop does, until `done` or the time
+// is up; whether `done` came.
+template <class Done> bool runEventLoopUntil(Done done, int ms)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
 Qt::CursorShape overrideShape()
 {
     const QCursor *c = QApplication::overrideCursor();
@@ -59,6 +78,7 @@ private slots:
     void escStopsOnlyTheWaitItWasPressedIn();
     void waitCursorShownUntilIdle_data();
     void waitCursorShownUntilIdle();
+    void spareReaderStartsOnceTheProgramStaysIdle();
 
 private:
     QWidget window_;
@@ -161,3 +181,26 @@ void TestInputWatch::waitCursorShownUntilIdle()
 
 QTEST_MAIN(TestInputWatch)
 #include "tst_inputwatch.moc"
+
+// The spare reader does not start the moment the event loop first goes idle after a command
+// (its repaints, the first frame of a load, come then), but once the program has stayed idle.
+void TestInputWatch::spareReaderStartsOnceTheProgramStaysIdle()
+{
+    vx::TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
+    keepSpareReaderReady(true);
+    QCOMPARE(vx::TXLSServer::sparePid(), -1);
+    // Idle, and again idle right after: not yet.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCOMPARE(vx::TXLSServer::sparePid(), -1);
+    // Staying idle: the spare starts, and makes itself ready.
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(runEventLoopUntil([] { return vx::TXLSServer::spareReady(); }, 20000));
+    QVERIFY(waited.elapsed() >= 150);
+    vx::TXLSServer::endSpare();
+    QCOMPARE(vx::TXLSServer::sparePid(), -1);
+    vx::TXLSServer::setReader(QString());
+    keepSpareReaderReady(false);
+}
