@@ -127,8 +127,6 @@ int main(int argc, char **argv)
     // (A spare learns its locale with its file; the system's is made here, outside the sandbox,
     // as for the others.)
     QLocale::setDefault(records ? locale : session ? QLocale(args[1]) : QLocale::system());
-    // FreeXL reads the checked image where it is, through this program's fopen.
-    vx::TXLSServer::setImagePath(&vx::worker::serveImage);
     if (!vx::worker::enterSandbox())
         return 3;
     if (spare) {

@@ -97,7 +97,7 @@ test -f "$LIB/lib/libfreexl.a" -a -f "$LIB/include/freexl.h" ||
 echo "fuzz-xls: building the fuzz target"
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer $SAN \
   -I"$LIB/include" -I. -Iresources -Itests $(pkg-config --cflags Qt6Core quazip1-qt6 zlib) \
-  tests/data/fuzz/fuzz_xls.cpp data/xls/TXLSServer.cpp data/xls/XlsGuard.cpp engine/Messages.cpp \
+  tests/data/fuzz/fuzz_xls.cpp data/xls/TXLSServer.cpp data/xls/ServedImage.cpp data/xls/XlsGuard.cpp engine/Messages.cpp \
   data/sheets/SheetTable.cpp data/sheets/ZipXml.cpp data/sheets/XlsxReader.cpp \
   data/sheets/OdsReader.cpp data/sheets/CsvReader.cpp \
   data/xls/SheetSnapshot.cpp data/worker/WorkerRun.cpp \

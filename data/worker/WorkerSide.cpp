@@ -1,12 +1,12 @@
 #include "WorkerSide.h"
 #include "WorkerRun.h"
+#include "data/xls/ServedImage.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <iconv.h>
 #include <new>
 #include <seccomp.h>
@@ -22,50 +22,7 @@ namespace {
 
 bool sandboxed = false;
 int inputFd = 3; // the descriptor of the input
-using FopenFn = FILE *(*)(const char *, const char *);
-FopenFn realFopen = nullptr;
-
-// A read-only stream on a file mapped into memory: FreeXL seeks to every sector of a workbook,
-// and on a descriptor each seek and each refill of the buffer is a system call.
-struct TMappedStream {
-    const char *data = nullptr;
-    size_t size = 0;
-    size_t at = 0;
-    bool mapped = true; // unmapped when closed (else the bytes belong to someone else)
-};
-
-ssize_t mappedRead(void *cookie, char *buf, size_t n)
-{
-    auto *s = static_cast<TMappedStream *>(cookie);
-    const size_t k = s->at < s->size ? std::min(n, s->size - s->at) : 0;
-    std::memcpy(buf, s->data + s->at, k);
-    s->at += k;
-    return ssize_t(k);
-}
-
-int mappedSeek(void *cookie, off64_t *offset, int whence)
-{
-    auto *s = static_cast<TMappedStream *>(cookie);
-    const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off64_t(s->at)
-                                                                   : off64_t(s->size);
-    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
-        return -1;
-    const off64_t to = base + *offset;
-    if (to < 0)
-        return -1;
-    s->at = size_t(to);
-    *offset = to;
-    return 0;
-}
-
-int mappedClose(void *cookie)
-{
-    auto *s = static_cast<TMappedStream *>(cookie);
-    if (s->mapped)
-        munmap(const_cast<char *>(s->data), s->size);
-    delete s;
-    return 0;
-}
+vx::xls::TFopen realFopen = nullptr;
 
 // The descriptor's file mapped and read as a stream; null when it cannot be mapped (an empty
 // file, a pipe).
@@ -79,39 +36,19 @@ FILE *mappedStream(int fd, const char *mode)
     void *p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (p == MAP_FAILED)
         return nullptr;
-    auto *s = new (std::nothrow) TMappedStream{static_cast<const char *>(p), size_t(st.st_size), 0};
-    FILE *f = s ? fopencookie(s, mode, {mappedRead, nullptr, mappedSeek, mappedClose}) : nullptr;
-    if (!f) {
-        munmap(p, size_t(st.st_size));
-        delete s;
-    }
-    return f;
-}
-
-// The checked workbook image FreeXL is to read in place (serveImage), under its path.
-constexpr char kServedPath[] = "/vantorix-reader/checked-image";
-const char *servedData = nullptr;
-size_t servedSize = 0;
-
-// A read-only stream on the served image's bytes.
-FILE *servedStream(const char *mode)
-{
-    if (!servedData || (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0))
-        return nullptr;
-    auto *s = new (std::nothrow) TMappedStream{servedData, servedSize, 0, false};
-    FILE *f = s ? fopencookie(s, mode, {mappedRead, nullptr, mappedSeek, mappedClose}) : nullptr;
+    // (FreeXL seeks to every sector of a workbook: on the descriptor each seek would be a call.)
+    FILE *f = vx::xls::openBytesStream(static_cast<const char *>(p), size_t(st.st_size), true, mode);
     if (!f)
-        delete s;
+        munmap(p, size_t(st.st_size));
     return f;
 }
 
-// FreeXL opens workbooks by path: the served image, or an in-memory file as /proc/self/fd/N.
-// Inside the sandbox no path can be opened, so such a name becomes a stream on that file: mapped
-// into memory when it can be, else on a copy of the descriptor.
+// fopen in the worker, for every path but a served image's (vx::xls::TServedImage): FreeXL may
+// be given an in-memory file as /proc/self/fd/N. Inside the sandbox no path can be opened, so
+// such a name becomes a stream on that file: mapped into memory when it can be, else on a copy
+// of the descriptor.
 FILE *openStream(const char *path, const char *mode)
 {
-    if (path && std::strcmp(path, kServedPath) == 0)
-        return servedStream(mode);
     constexpr char prefix[] = "/proc/self/fd/";
     if (path && std::strncmp(path, prefix, sizeof prefix - 1) == 0) {
         char *end = nullptr;
@@ -156,21 +93,12 @@ void preloadConverters()
 
 } // namespace
 
-extern "C" FILE *fopen(const char *path, const char *mode)
-{
-    return openStream(path, mode);
-}
-
-extern "C" FILE *fopen64(const char *path, const char *mode)
-{
-    return openStream(path, mode);
-}
-
 namespace vx::worker {
 
 bool enterSandbox(QString *error)
 {
-    realFopen = reinterpret_cast<FopenFn>(dlsym(RTLD_NEXT, "fopen"));
+    realFopen = vx::xls::libraryFopen();
+    vx::xls::setOtherFopen(&openStream);
     preloadConverters();
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         if (error)
@@ -230,15 +158,6 @@ bool enterSandbox(QString *error)
     }
     sandboxed = true;
     return true;
-}
-
-QByteArray serveImage(const QByteArray &image)
-{
-    if (image.isEmpty())
-        return QByteArray();
-    servedData = image.constData();
-    servedSize = size_t(image.size());
-    return QByteArray(kServedPath);
 }
 
 bool readInput(QByteArray &bytes, std::uint64_t maxBytes)

@@ -20,11 +20,6 @@ namespace vx::worker {
 // False, with the reason, when the filter cannot be installed (the task must not run then).
 bool enterSandbox(QString *error = nullptr);
 
-// The path under which this process's fopen serves the bytes of `image` (read-only, in place)
-// until another image is served; for TXLSServer::setImagePath, which keeps the image alive while
-// FreeXL has it open. Empty for an empty image.
-QByteArray serveImage(const QByteArray &image);
-
 // Reads the input (descriptor 3, or the one receiveInput took) to its end; false on a read
 // error or beyond maxBytes.
 bool readInput(QByteArray &bytes, std::uint64_t maxBytes);

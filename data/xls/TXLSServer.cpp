@@ -1,4 +1,5 @@
 #include "TXLSServer.h"
+#include "ServedImage.h"
 
 #include "SheetSnapshot.h"
 #include "XlsGuard.h"
@@ -267,32 +268,25 @@ bool TXLSValue::operator==(const TXLSValue &o) const
 
 namespace {
 
-TXLSServer::TImagePath &imagePath()
-{
-    static TXLSServer::TImagePath path = nullptr;
-    return path;
-}
-
-// FreeXL opens by path. The checked bytes go to an anonymous in-memory file, so that what FreeXL
-// parses is exactly what was checked, whatever happens to the file on disk meanwhile; in a
-// process that serves them itself (TXLSServer::setImagePath), FreeXL reads them in place, and
-// `served` is set.
+// FreeXL opens by path. What it parses must be exactly the checked bytes, whatever happens to
+// the file on disk meanwhile: it reads them in place, through this library's fopen (see
+// ServedImage.h), and `served` is set; where that cannot be, from an anonymous in-memory file
+// they are copied to.
 int openImage(const QByteArray &bytes, const void **handle, bool &served)
 {
     *handle = nullptr;
     served = false;
-    if (const TXLSServer::TImagePath path = imagePath()) {
-        const QByteArray name = path(bytes);
-        if (!name.isEmpty()) {
-            const int rc = freexl_open(name.constData(), handle);
-            if (rc == FREEXL_OK) {
-                served = true;
-                return rc;
-            }
-            if (*handle)
-                freexl_close(*handle);
-            *handle = nullptr;
-        }
+    {
+        const xls::TServedImage image(bytes);
+        const int rc = freexl_open(xls::TServedImage::path(), handle);
+        if (rc == FREEXL_OK)
+            served = true;
+        // Anything but "no such file" is FreeXL's verdict on the bytes themselves.
+        if (rc != FREEXL_FILE_NOT_FOUND)
+            return rc;
+        if (*handle)
+            freexl_close(*handle);
+        *handle = nullptr;
     }
     int fd = memfd_create("vx-workbook", MFD_CLOEXEC);
     if (fd >= 0) {
@@ -380,11 +374,6 @@ TSpare &spare()
 }
 
 } // namespace
-
-void TXLSServer::setImagePath(TImagePath path)
-{
-    imagePath() = path;
-}
 
 void TXLSServer::setReader(const QString &program, const worker::TLimits &limits,
                            worker::TKeepWaiting keepWaiting)

@@ -157,12 +157,6 @@ public:
     // file name and the reason. An empty program reads in this process (the default).
     static void setReader(const QString &program, const worker::TLimits &limits = {},
                           worker::TKeepWaiting keepWaiting = {});
-    // The path FreeXL is given for a checked workbook image, in a process whose fopen serves
-    // that path from the image's bytes themselves (the reader program): the image is then not
-    // copied into an in-memory file first. The function is handed the image and gives the path,
-    // or an empty one to have it copied as usual. Null (the default) always copies.
-    using TImagePath = QByteArray (*)(const QByteArray &image);
-    static void setImagePath(TImagePath path);
     static QString readerProgram();
     static worker::TLimits readerLimits();
     // A spare worker started ahead: the reader program without a file, which makes itself ready
@@ -225,7 +219,7 @@ private:
     // Members in the order of a spreadsheet server's state.
     bool App = false;               // the reader is started
     const void *Workbook = nullptr; // FreeXL handle of the open workbook
-    QByteArray ServedImage;         // the image FreeXL reads in place (setImagePath), kept with it
+    QByteArray ServedImage;         // the image FreeXL reads in place, kept as long as it is open
     // An .xlsx, .ods or CSV workbook is read whole when it is opened (data/sheets); its first
     // sheet is then the only one that opens.
     std::shared_ptr<const sheets::SheetTable> Table;

@@ -1,20 +1,26 @@
 // TXLSServer on real workbooks written by python3-xlwt, and on malformed files.
 #include "XlsTestUtil.h"
+#include "data/xls/ServedImage.h"
 #include "data/xls/TXLSServer.h"
 #include "data/xls/XlsGuard.h"
 #include "resources/Xlsres.h"
 #include "support/BookFailure.h"
 #include "support/TestUi.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <locale>
 #include <sstream>
+#include <thread>
 
 using vx::TXLSServer;
 using vx::TXLSValue;
@@ -66,6 +72,8 @@ private slots:
     void dateCells();
     void manyLateDatesCostNoCounting();
     void quickNumbersAgreeWithValues();
+    void imageServedInPlace();
+    void workbookReadFromItsCheckedImage();
 
 private:
     QString fixture(const QString &name) const { return dir_.filePath(name); }
@@ -1002,9 +1010,6 @@ void TestXlsServer::manyLateDatesCostNoCounting()
     QVERIFY(ui.messages.isEmpty());
 }
 
-QTEST_MAIN(TestXlsServer)
-#include "tst_xlsserver.moc"
-
 void TestXlsServer::quickNumbersAgreeWithValues()
 {
     // The records of a load ask plain numbers and empty cells the quick way: for every cell of
@@ -1052,3 +1057,81 @@ void TestXlsServer::quickNumbersAgreeWithValues()
     else
         QCOMPARE(quick, 0);
 }
+
+// While an image is served, fopen of its path in the same thread reads exactly its bytes, with
+// seeks; no other thread sees it, nor anyone once it ends; writing is refused; every other path
+// still opens as a file.
+void TestXlsServer::imageServedInPlace()
+{
+    QByteArray bytes(10000, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 256);
+    const auto opens = [](const char *mode) {
+        FILE *f = std::fopen(vx::xls::TServedImage::path(), mode);
+        if (f)
+            std::fclose(f);
+        return f != nullptr;
+    };
+    {
+        const vx::xls::TServedImage image(bytes);
+        FILE *f = std::fopen(vx::xls::TServedImage::path(), "rb");
+        QVERIFY(f);
+        char head[100];
+        QCOMPARE(std::fread(head, 1, sizeof head, f), sizeof head);
+        QCOMPARE(QByteArray(head, sizeof head), bytes.left(100));
+        QCOMPARE(std::fseek(f, 9990, SEEK_SET), 0);
+        char tail[100];
+        QCOMPARE(std::fread(tail, 1, sizeof tail, f), size_t(10));
+        QCOMPARE(QByteArray(tail, 10), bytes.right(10));
+        QVERIFY(std::feof(f));
+        QCOMPARE(std::fseek(f, -600, SEEK_END), 0);
+        QCOMPARE(std::ftell(f), 9400L);
+        QCOMPARE(std::fread(tail, 1, 1, f), size_t(1));
+        QCOMPARE(tail[0], bytes[9400]);
+        std::fclose(f);
+        QVERIFY(opens("r"));
+        QVERIFY(!opens("wb"));
+        QVERIFY(!opens("r+b"));
+        bool elsewhere = true;
+        std::thread other([&] { elsewhere = opens("rb"); });
+        other.join();
+        QVERIFY(!elsewhere);
+    }
+    QVERIFY(!opens("rb"));
+    const QString name = dir_.filePath(QStringLiteral("plain.bin"));
+    FILE *w = std::fopen(QFile::encodeName(name).constData(), "wb");
+    QVERIFY(w);
+    QCOMPARE(std::fwrite("abc", 1, 3, w), size_t(3));
+    std::fclose(w);
+    FILE *r = std::fopen(QFile::encodeName(name).constData(), "rb");
+    QVERIFY(r);
+    char abc[4] = {};
+    QCOMPARE(std::fread(abc, 1, 4, r), size_t(3));
+    std::fclose(r);
+    QCOMPARE(QByteArray(abc), QByteArray("abc"));
+}
+
+// A workbook read in this process is parsed from the image that was checked, in place: no
+// in-memory copy of it is kept open beside it.
+void TestXlsServer::workbookReadFromItsCheckedImage()
+{
+    if (!TXLSServer::readerProgram().isEmpty())
+        QSKIP("read in the worker program");
+    const auto copiesOpen = [] {
+        int n = 0;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System))
+            n += fd.symLinkTarget().contains(QLatin1String("vx-workbook")) ? 1 : 0;
+        return n;
+    };
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(fixture("basic.xls"), 1));
+    QCOMPARE(copiesOpen(), 0);
+    QCOMPARE(xls.ReadCell(2, 1).toString(), QStringLiteral("Альфа"));
+    QVERIFY(xls.CloseAll());
+    QVERIFY(ui.messages.isEmpty());
+}
+
+QTEST_MAIN(TestXlsServer)
+#include "tst_xlsserver.moc"
