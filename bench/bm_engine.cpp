@@ -294,14 +294,19 @@ double LoadedCloudBytes(int m, int n)
 } // namespace
 
 // Memory of a cloud per object, frames not memorised. bytes_per_object is the cost of one more
-// object (the difference to a cloud of 1000 objects, so the images and tables of fixed size
-// drop out); total_per_object divides everything by M; limit is 24 + 8 N.
+// object (the difference to a cloud of 1000 objects drawn on as many threads, so the images,
+// tables and per-thread scratch of fixed size drop out); total_per_object divides everything by
+// M (it grows with the machine's cores); limit is 24 + 8 N.
 static void BM_CloudBytes(benchmark::State &state)
 {
     const int m = int(state.range(0)), n = int(state.range(1));
     double perObject = 0, total = 0;
     for (auto _ : state) {
+        // The small cloud drawn on as many threads as the large one, so that the threads' own
+        // scratch (a mask of the picture each) drops out with the rest of fixed size.
+        SetParallelThreshold(1);
         const double small = LoadedCloudBytes(1000, n);
+        SetParallelThreshold(0);
         const double large = LoadedCloudBytes(m, n);
         perObject = (large - small) / double(m - 1000);
         total = large / double(m);
