@@ -269,13 +269,13 @@ public:
 
     // ---- Ranking ----
     void RankParam(int j);
-    // Ranks the parameters listed, several side by side on the engine's threads for a large
-    // cloud (as many as RankBatch(), fewer when their scratch memory does not fit); the ranks are
-    // those of RankParam. A parameter whose scratch cannot be had keeps its ranks, and the
+    // Ranks the parameters listed, several side by side on the engine's threads when there is
+    // enough work (as many as RankBatch(), fewer when their scratch memory does not fit); the
+    // ranks are those of RankParam. A parameter whose scratch cannot be had keeps its ranks, and the
     // failure is shown once.
     void RankParams(const std::vector<int> &params);
-    // How many parameters RankParams ranks side by side for this cloud (1 below the size where
-    // the engine's work is split over its threads).
+    // How many parameters RankParams ranks side by side for this cloud: the engine's threads
+    // once objects times parameters reach the size where a frame's work is split, else 1.
     int RankBatch() const;
 
     // The flat arrays of the objects (opaque outside the engine).
