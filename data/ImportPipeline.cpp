@@ -150,8 +150,11 @@ bool TForm_VXMain::ReadSource()
     // A sheet the data-source dialog has just opened to list its fields is read from there
     // while its file is unchanged, instead of reading the workbook a second time.
     const vx::TOpenSheetReader openSheet(*xlsServer);
-    if (source.kind == vx::TSourceKind::Sheet)
+    if (source.kind == vx::TSourceKind::Sheet) {
         source.sheetReader = &openSheet;
+        // A worker holding the sheet reads the records while the window is redrawn for the load.
+        openSheet.SendAhead(source.path, source.sheet);
+    }
     // The first phase of the source is shown from the start: opening a workbook or running the
     // query comes before the reader's first phase and may take long.
     const QString firstPhase = source.kind == vx::TSourceKind::Sheet ? Vxres::ScanDataTable

@@ -402,6 +402,23 @@ void reapEnded()
     });
 }
 
+// Writes a request's bytes to a session's socket; false when they could not all be written
+// (the worker has gone).
+bool sendRequest(int socket, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::send(socket, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 TSession::~TSession()
@@ -467,18 +484,20 @@ TRunResult TSession::request(const QStringList &request, const TKeepWaiting &kee
             result.detail = QStringLiteral("the session has ended");
         return result;
     }
-    TChild c{pid_, out_, requests_};
     const QByteArray bytes = RequestBytes(request);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(requests_, bytes.constData() + done, size_t(bytes.size() - done),
-                                 MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // the worker has gone: its exit is read below
-        done += n;
+    if (!ahead_.isEmpty()) {
+        const bool same = ahead_ == bytes;
+        ahead_.clear();
+        if (!same) {
+            end();
+            result.outcome = TOutcome::Failed;
+            result.detail = QStringLiteral("another request was sent ahead");
+            return result;
+        }
+    } else {
+        sendRequest(requests_, bytes); // (a worker that has gone: its exit is read below)
     }
+    TChild c{pid_, out_, requests_};
     const bool answered =
         waitChild(c, limits_, keepWaiting, outputSeen, complete, program_, result);
     if (!answered || c.pid < 0) {
@@ -486,6 +505,17 @@ TRunResult TSession::request(const QStringList &request, const TKeepWaiting &kee
         out_ = requests_ = -1;
     }
     return result;
+}
+
+bool TSession::sendAhead(const QStringList &request)
+{
+    if (!ahead_.isEmpty() || !running())
+        return false;
+    const QByteArray bytes = RequestBytes(request);
+    if (!sendRequest(requests_, bytes))
+        return false;
+    ahead_ = bytes;
+    return true;
 }
 
 bool TSession::ready()
@@ -575,6 +605,7 @@ TRunResult TSession::handOver(int fd, const QStringList &items, const TKeepWaiti
 
 void TSession::end()
 {
+    ahead_.clear();
     reapEnded();
     if (pid_ <= 0)
         return;

@@ -101,6 +101,11 @@ public:
     // Failed for a normal exit; keepWaiting false kills it (Stopped).
     TRunResult request(const QStringList &request, const TKeepWaiting &keepWaiting,
                        const TReplyComplete &complete, const TOutputSeen &outputSeen = {});
+    // Sends a request now, so that the worker works on it while this process does something
+    // else first; the next request() of the same request takes its reply without sending it
+    // again. Any other request() first ends the session (the reply would be taken for its own),
+    // and gives Failed. False when nothing could be sent.
+    bool sendAhead(const QStringList &request);
     void end();
     // The worker's process id while it runs (for tests), else -1.
     int pid() const { return pid_; }
@@ -111,6 +116,7 @@ private:
     int out_ = -1;      // the worker's standard output, read here
     int requests_ = -1; // the socket its requests go to
     QByteArray early_;  // what a spare sent before its input: (a part of) kSpareReady
+    QByteArray ahead_;  // the request sent ahead whose reply is still to be taken
     TLimits limits_;
     QString program_;
 };

@@ -37,11 +37,24 @@ TReadResult TXlsSheetReader::Read(const QString &path, const TSheetRequest &requ
 
 namespace vx {
 
+bool TOpenSheetReader::takes(const QString &path, const TSheetRequest &request) const
+{
+    return xls_.openSheet() == request.sheet && request.sheet > 0 &&
+           xls_.FileName == path.trimmed() && xls_.openedFileUnchanged();
+}
+
+void TOpenSheetReader::SendAhead(const QString &path, const TSheetRequest &request) const
+{
+    if (!xls_.readInWorker() || !takes(path, request))
+        return;
+    if (worker::TSession *session = xls_.session())
+        session->sendAhead(RecordsArguments(xls_.FileName, request));
+}
+
 TReadResult TOpenSheetReader::Read(const QString &path, const TSheetRequest &request,
                                    TFeedback &feedback) const
 {
-    took_ = xls_.openSheet() == request.sheet && request.sheet > 0 &&
-            xls_.FileName == path.trimmed() && xls_.openedFileUnchanged();
+    took_ = takes(path, request);
     // A sheet read in a worker: its records are asked of the worker that still holds the
     // parsed workbook; when that worker has ended, the file is read again.
     if (took_ && xls_.readInWorker()) {

@@ -32,8 +32,15 @@ public:
                      TFeedback &feedback) const override;
     // Whether the last Read took the open sheet.
     bool tookOpenSheet() const { return took_; }
+    // For a sheet Read would take from a worker: asks the worker for the records of `request`
+    // now, so that it reads them while this process does something else first (the start of
+    // the load); Read of the same request then takes them. Nothing otherwise.
+    void SendAhead(const QString &path, const TSheetRequest &request) const;
 
 private:
+    // Whether Read takes the open sheet for this request.
+    bool takes(const QString &path, const TSheetRequest &request) const;
+
     TXLSServer &xls_;
     mutable bool took_ = false;
 };

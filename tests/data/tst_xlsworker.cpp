@@ -60,6 +60,8 @@ private slots:
     void openSheetReadOnce();
     void sessionBetweenListingAndLoad_data();
     void sessionBetweenListingAndLoad();
+    void recordsAskedAhead_data();
+    void recordsAskedAhead();
     void hostileWorkbooks_data();
     void hostileWorkbooks();
     void otherFormatsThroughTheWorker();
@@ -524,6 +526,61 @@ void TestXlsWorker::sessionBetweenListingAndLoad()
     QVERIFY(xls.CloseWorkbook());
     if (holder > 0)
         QVERIFY(vxtest::waitEnded(holder));
+}
+
+void TestXlsWorker::recordsAskedAhead_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("took"); // the records came from the worker of the listing
+    QTest::newRow("read as asked") << "read" << true;
+    QTest::newRow("the worker killed before the read") << "killed" << false;
+    QTest::newRow("another request before the read") << "other" << false;
+}
+
+void TestXlsWorker::recordsAskedAhead()
+{
+    // The load asks the worker of the listing for its records before it redraws the window, and
+    // takes them when it reads: the same table as a fresh read, from the same worker. A worker
+    // gone meanwhile leaves the load to read the file again; a session asked something else
+    // first refuses and ends, rather than give one request's reply for another's.
+    QFETCH(QString, then);
+    QFETCH(bool, took);
+    TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
+    const QString path = fixture("ahead.csv");
+    QFile::remove(path);
+    QVERIFY(vxtest::writeBytes(path, "N;A;B;C\nx;1;2;3\ny;4;5;6\nz;7;8;9\n"));
+    vxtest::TTestUi ui;
+    TXLSServer xls;
+    QVERIFY(xls.OpenFile(path, 1));
+    QVERIFY(xls.session());
+    const int pid = xls.session()->pid();
+    const vx::TSheetRequest request{1, {0, 2}, 0};
+    const vx::TOpenSheetReader reader(xls);
+    reader.SendAhead(path, request);
+    vx::TFeedback feedback;
+    if (then == "killed") {
+        QCOMPARE(::kill(pid, SIGKILL), 0);
+        QVERIFY(vxtest::waitEnded(pid));
+    } else if (then == "other") {
+        const vx::TReadResult other =
+            vx::ReadRecordsInSession(*xls.session(), xls.FileName, {1, {1}, 0}, feedback);
+        QVERIFY(!other.ok());
+        QVERIFY(vxtest::waitEnded(pid));
+    }
+    const vx::TReadResult r = reader.Read(path, request, feedback);
+    QCOMPARE(reader.tookOpenSheet(), took);
+    QVERIFY(r.ok());
+    QCOMPARE(r.table.recordCount, 3);
+    QCOMPARE(r.table.names.toVector(), (std::vector<QString>{"1", "4", "7"}));
+    QCOMPARE(r.table.columns[0].title, QStringLiteral("A"));
+    QCOMPARE(r.table.columns[1].values, (std::vector<float>{3, 6, 9}));
+    QVERIFY(r.messages.isEmpty());
+    QCOMPARE(vxtest::processEnded(pid), !took);
+    // Asked once, answered once: the worker still answers the cells of the sheet.
+    if (took)
+        QCOMPARE(xls.ReadCell(4, 4).toString(), QStringLiteral("9"));
+    QVERIFY(xls.CloseWorkbook());
+    QVERIFY(ui.messages.isEmpty());
 }
 
 void TestXlsWorker::spareEndsWithCloseAll()
