@@ -563,17 +563,8 @@ TRunResult TSession::handOver(int fd, const QStringList &items, const TKeepWaiti
     do
         n = ::sendmsg(requests_, &msg, MSG_NOSIGNAL);
     while (n < 0 && errno == EINTR);
-    qsizetype done = n > 0 ? n : 0;
-    while (n > 0 && done < bytes.size()) {
-        n = ::send(requests_, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) {
-            n = 1;
-            continue;
-        }
-        if (n > 0)
-            done += n;
-    }
-    if (done < bytes.size()) {
+    // (The rest of a request the socket took only in part goes after it.)
+    if (n <= 0 || (n < bytes.size() && !sendRequest(requests_, bytes.mid(n)))) {
         end();
         result.detail = QStringLiteral("the spare took no input");
         return result;

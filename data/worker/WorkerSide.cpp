@@ -22,7 +22,6 @@ namespace {
 
 bool sandboxed = false;
 int inputFd = 3; // the descriptor of the input
-vx::xls::TFopen realFopen = nullptr;
 
 // The descriptor's file mapped and read as a stream; null when it cannot be mapped (an empty
 // file, a pipe).
@@ -66,11 +65,11 @@ FILE *openStream(const char *path, const char *mode)
             return f;
         }
     }
-    if (sandboxed || !realFopen) {
+    if (sandboxed) {
         errno = EACCES;
         return nullptr;
     }
-    return realFopen(path, mode);
+    return vx::xls::libraryFopen()(path, mode);
 }
 
 // The converters FreeXL and the workbook check may ask for, loaded before the filter is in
@@ -97,7 +96,6 @@ namespace vx::worker {
 
 bool enterSandbox(QString *error)
 {
-    realFopen = vx::xls::libraryFopen();
     vx::xls::setOtherFopen(&openStream);
     preloadConverters();
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {

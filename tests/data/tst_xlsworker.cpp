@@ -41,6 +41,25 @@ int readySpare()
     return pid;
 }
 
+// The sheet of the session tests: a name field and three numbers in three records; and the
+// load that follows its listing: fields A and C, the objects named by field A.
+constexpr char kSessionSheet[] = "N;A;B;C\nx;1;2;3\ny;4;5;6\nz;7;8;9\n";
+vx::TSheetRequest sessionLoad()
+{
+    return {1, {0, 2}, 0};
+}
+
+// The records of that load, as a fresh read of the file gives them.
+void expectSessionTable(const vx::TReadResult &r)
+{
+    QVERIFY(r.ok());
+    QCOMPARE(r.table.recordCount, 3);
+    QCOMPARE(r.table.names.toVector(), (std::vector<QString>{"1", "4", "7"}));
+    QCOMPARE(r.table.columns[0].title, QStringLiteral("A"));
+    QCOMPARE(r.table.columns[1].values, (std::vector<float>{3, 6, 9}));
+    QVERIFY(r.messages.isEmpty());
+}
+
 } // namespace
 
 class TestXlsWorker : public QObject
@@ -460,7 +479,7 @@ void TestXlsWorker::sessionBetweenListingAndLoad()
     TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
     const QString path = fixture("session.csv");
     QFile::remove(path);
-    QVERIFY(vxtest::writeBytes(path, "N;A;B;C\nx;1;2;3\ny;4;5;6\nz;7;8;9\n"));
+    QVERIFY(vxtest::writeBytes(path, kSessionSheet));
     // A spare started ahead serves the listing as a worker started for it would; one that died
     // meanwhile is passed over for a worker started then.
     const int sparePid = spare == "none" ? -1 : readySpare();
@@ -496,14 +515,11 @@ void TestXlsWorker::sessionBetweenListingAndLoad()
         // The load right after the listing: the same table as a fresh read of the file.
         const vx::TOpenSheetReader reader(xls);
         vx::TFeedback feedback;
-        const vx::TReadResult r = reader.Read(path, {1, {0, 2}, 0}, feedback);
+        const vx::TReadResult r = reader.Read(path, sessionLoad(), feedback);
         QCOMPARE(reader.tookOpenSheet(), took);
-        QVERIFY(r.ok());
-        QCOMPARE(r.table.recordCount, 3);
-        QCOMPARE(r.table.names.toVector(), (std::vector<QString>{"1", "4", "7"}));
-        QCOMPARE(r.table.columns[0].title, QStringLiteral("A"));
-        QCOMPARE(r.table.columns[1].values, (std::vector<float>{3, 6, 9}));
-        QVERIFY(r.messages.isEmpty());
+        expectSessionTable(r);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(vxtest::processEnded(pid), !took || between != "nothing");
     }
     // A cell beyond the header row: from the worker, or from a new one on the unchanged file;
@@ -548,13 +564,13 @@ void TestXlsWorker::recordsAskedAhead()
     TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
     const QString path = fixture("ahead.csv");
     QFile::remove(path);
-    QVERIFY(vxtest::writeBytes(path, "N;A;B;C\nx;1;2;3\ny;4;5;6\nz;7;8;9\n"));
+    QVERIFY(vxtest::writeBytes(path, kSessionSheet));
     vxtest::TTestUi ui;
     TXLSServer xls;
     QVERIFY(xls.OpenFile(path, 1));
     QVERIFY(xls.session());
     const int pid = xls.session()->pid();
-    const vx::TSheetRequest request{1, {0, 2}, 0};
+    const vx::TSheetRequest request = sessionLoad();
     const vx::TOpenSheetReader reader(xls);
     reader.SendAhead(path, request);
     vx::TFeedback feedback;
@@ -569,12 +585,9 @@ void TestXlsWorker::recordsAskedAhead()
     }
     const vx::TReadResult r = reader.Read(path, request, feedback);
     QCOMPARE(reader.tookOpenSheet(), took);
-    QVERIFY(r.ok());
-    QCOMPARE(r.table.recordCount, 3);
-    QCOMPARE(r.table.names.toVector(), (std::vector<QString>{"1", "4", "7"}));
-    QCOMPARE(r.table.columns[0].title, QStringLiteral("A"));
-    QCOMPARE(r.table.columns[1].values, (std::vector<float>{3, 6, 9}));
-    QVERIFY(r.messages.isEmpty());
+    expectSessionTable(r);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(vxtest::processEnded(pid), !took);
     // Asked once, answered once: the worker still answers the cells of the sheet.
     if (took)
