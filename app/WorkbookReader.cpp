@@ -101,15 +101,6 @@ private:
 void keepSpareReaderReady(bool on)
 {
     static QMetaObject::Connection idle;
-    auto *dispatcher = QAbstractEventDispatcher::instance();
-    if (!on) {
-        QObject::disconnect(idle);
-        idle = {};
-        return;
-    }
-    spareRefused = false;
-    if (idle || !dispatcher)
-        return;
     // The event loop is about to wait for events: nothing runs, and nobody waits for the program.
     // (The turns of a wait and of a long process handle events without waiting: never here.)
     // The spare starts at such a moment once the program has stayed idle a little while: the loop
@@ -117,12 +108,27 @@ void keepSpareReaderReady(bool on)
     // load), which a spare starting then would slow down on a single core.
     static QTimer *settle = nullptr;
     static bool settled = false;
+    auto *dispatcher = QAbstractEventDispatcher::instance();
+    if (!on) {
+        QObject::disconnect(idle);
+        idle = {};
+        return;
+    }
+    spareRefused = false;
+    if (!dispatcher)
+        return;
     if (!settle) {
         settle = new QTimer(qApp);
         settle->setSingleShot(true);
         settle->setInterval(kSpareSettleMs);
         QObject::connect(settle, &QTimer::timeout, [] { settled = true; });
     }
+    // Asked again (a new reader, or a spare refused before): the idle time counts from now, not
+    // from an idle moment that came before the ask.
+    settle->stop();
+    settled = false;
+    if (idle)
+        return;
     idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [] {
         if (waitTurnDepth != 0 || spareRefused || vx::TXLSServer::sparePid() > 0)
             return;

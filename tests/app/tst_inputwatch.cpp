@@ -6,6 +6,7 @@
 #include "data/xls/TXLSServer.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -186,6 +187,23 @@ QTEST_MAIN(TestInputWatch)
 // (its repaints, the first frame of a load, come then), but once the program has stayed idle.
 void TestInputWatch::spareReaderStartsOnceTheProgramStaysIdle()
 {
+    // Idle moments before the ask, with the program's own reader (absent here). A short idle
+    // spends what the tests before left; then the loop waits, a step outlasts the settling time,
+    // and the loop ends before it waits again, the settling timer's time-out handled last.
+    vx::TXLSServer::endSpare();
+    keepSpareReaderReady(true);
+    runEventLoop();
+    vx::TXLSServer::endSpare();
+    keepSpareReaderReady(true);
+    QEventLoop before;
+    QTimer::singleShot(20, &before, [&before] {
+        QThread::msleep(300);
+        before.quit();
+    });
+    before.exec();
+    // Pending events first, then the timers: each pass without waiting handles one kind.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::processEvents();
     vx::TXLSServer::setReader(QStringLiteral(VX_XLS_READER));
     keepSpareReaderReady(true);
     QCOMPARE(vx::TXLSServer::sparePid(), -1);
