@@ -55,6 +55,7 @@ TLongProcess::TLongProcess(TForm_VXMain *form, const QString &phase, const QStri
     form_->EnableCommands(false);
     SetPhase(phase);
     form_->repaint();
+    lastPhasePaint_ = Now();
 }
 
 TLongProcess::~TLongProcess()
@@ -102,6 +103,15 @@ bool TLongProcess::PollAt(int progress)
     return form_->cancelRequested;
 }
 
+bool TLongProcess::PhasePaintDue()
+{
+    const qint64 now = Now();
+    if (now - lastPhasePaint_ < ShowInterval)
+        return false;
+    lastPhasePaint_ = now;
+    return true;
+}
+
 bool TLongProcess::ShowDue()
 {
     const qint64 now = Now();
@@ -132,7 +142,8 @@ void TProcessFeedback::OnPhase()
     else
         form_->ProgressBar_Main->hide();
     process_.SetPhase(Phase());
-    form_->StatusBar1->repaint();
+    if (process_.PhasePaintDue())
+        form_->StatusBar1->repaint();
 }
 
 void TProcessFeedback::OnCounter()

@@ -61,6 +61,10 @@ public:
     bool ShowDue();
     // Writes a new phase text (followed by "...") into status panel 0.
     void SetPhase(const QString &phase);
+    // Whether a new phase is painted at once: when the process last painted its status at least
+    // ShowInterval ago (the start's redraw counts). Otherwise the phase shows at the next pass
+    // of the event loop, so a run of short phases costs one paint, not one each.
+    bool PhasePaintDue();
     // Ends the process (idempotent).
     void End();
     bool Ended() const { return ended_; }
@@ -72,11 +76,13 @@ private:
     qint64 lastYield_ = 0;
     qint64 lastBar_ = 0;
     qint64 lastText_ = 0;
+    qint64 lastPhasePaint_ = 0;
     int steps_ = 0; // steps counted since the bar was set up
 };
 
 // The feedback of a long process of the window: a phase's text goes into status panel 0 (with
-// "...") and is painted at once, its steps set the progress bar (none: the bar is hidden), the
+// "...") and is painted at once unless the last one was painted less than ShowInterval ago
+// (TLongProcess::PhasePaintDue), its steps set the progress bar (none: the bar is hidden), the
 // counter goes into status panel 1 (at most every ShowInterval), and a polling point steps the
 // bar, handles pending input (where Esc may ask to stop) and takes a confirmed stop, all by the
 // time rules of TLongProcess::Poll.

@@ -7,6 +7,7 @@
 
 #include "Vxres.h"
 #include "app/LongProcess.h"
+#include "app/StatusPanels.h"
 #include "app/TForm_VXMain.h"
 
 #include <QAction>
@@ -76,6 +77,7 @@ private slots:
     void questionKeepsTheLastProcessText();
     void pollingIsByTime_data();
     void pollingIsByTime();
+    void shortPhasesPaintedTogether();
 };
 
 void TestLongProcess::processShowsProgressAndDisablesTheWindow()
@@ -287,6 +289,52 @@ void TestLongProcess::pollingIsByTime()
     QCOMPARE(texts, textsShown);
     QCOMPARE(stopped, stoppedAt);
     QCOMPARE(t.ui.questions.size(), escAt >= 0 ? 1 : 0);
+}
+
+namespace {
+// Counts the paint events of a widget.
+struct TPaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+} // namespace
+
+// A phase that follows the process's last status paint by less than the show interval is
+// written at once and painted with the next pass of the event loop; a later one is painted at
+// once. Every phase's text is in the status bar as soon as it is set.
+void TestLongProcess::shortPhasesPaintedTogether()
+{
+    Window t;
+    TPaints paints;
+    t.w.StatusBar1->installEventFilter(&paints);
+    TLongProcess proc(&t.w, QStringLiteral("Чтение данных"), Vxres::BreakLoadData);
+    TProcessFeedback feedback(&t.w, proc);
+    const int started = paints.count;
+    QVERIFY(started > 0); // the start's redraw
+    const struct {
+        qint64 afterMs; // since the previous phase
+        bool paintedAtOnce;
+    } phases[] = {{1, false}, {20, false}, {28, false}, {1, true}, {49, false}, {2, true}};
+    int painted = started;
+    for (const auto &p : phases) {
+        t.advance(p.afterMs * 1'000'000);
+        const QString text = QStringLiteral("Фаза %1").arg(p.afterMs);
+        feedback.SetPhase(text);
+        QCOMPARE(t.w.StatusText(0), text + QStringLiteral("..."));
+        painted += p.paintedAtOnce ? 1 : 0;
+        QCOMPARE(paints.count, painted);
+    }
+    // The pass of the event loop at a polling point paints what was left.
+    t.advance(TLongProcess::YieldInterval);
+    feedback.SetPhase(QStringLiteral("Последняя"));
+    QCOMPARE(paints.count, painted);
+    proc.Poll();
+    QVERIFY(paints.count > painted);
+    t.w.StatusBar1->removeEventFilter(&paints);
 }
 
 QTEST_MAIN(TestLongProcess)
