@@ -487,6 +487,10 @@ public:
     void ImportDestroy();
     // The data module the window made itself when the program made none (deleted at the end).
     Tdm1 *importOwnedDm = nullptr;
+    // The load has read the open workbook: it is closed once the load's first frame is painted
+    // (CloseReadWorkbookLater, at the end of LoadData).
+    bool readWorkbookToClose = false;
+    void CloseReadWorkbookLater();
 
     // ===================================================================== Objects and groups
     // (objects/ObjectsPage.cpp: the pages "Группы" and "Данные"; objects/PictureGesture.cpp:

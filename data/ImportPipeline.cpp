@@ -23,6 +23,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <exception>
+#include <functional>
 #include <new>
 
 // ---------------------------------------------------------------------------- life
@@ -164,8 +165,8 @@ bool TForm_VXMain::ReadSource()
     TWindowImportHost host(*this);
     vx::TImportResult r = vx::RunImport(source, host, feedback);
     process.End();
-    if (source.kind == vx::TSourceKind::Sheet && xlsServer->IsWorkbookOpen())
-        xlsServer->CloseWorkbook(); // the dialog opens it again when it needs the sheet
+    // The dialog opens the workbook again when it needs the sheet.
+    readWorkbookToClose = source.kind == vx::TSourceKind::Sheet && xlsServer->IsWorkbookOpen();
     vx::showMessages(r.messages);
     // A failure before the allocation leaves the previous cloud; from there on it is gone.
     if (!r.ok())
@@ -175,6 +176,7 @@ bool TForm_VXMain::ReadSource()
     sourceValues = r.source;
     for (int j = 0; j < cloud->ParamCount; ++j)
         AddRankingItem(cloud->ParamNames[j], r.rankable[size_t(j)]);
+
     paramKinds = r.paramKinds; // the defaults that ARankDef brings back
     return true;
 }
@@ -251,8 +253,56 @@ int TForm_VXMain::LoadData(bool newView)
     busy = false;
     cancelRequested = false;
     setEnabled(true);
+    if (readWorkbookToClose)
+        CloseReadWorkbookLater();
     QApplication::restoreOverrideCursor();
     return code;
+}
+
+namespace {
+
+// Runs `work` once the events posted before it have been handled: the window's repaints among
+// them, which Qt posts at low priority, as this is posted.
+void afterPostedRepaints(QObject *context, std::function<void()> work)
+{
+    class TLater : public QObject
+    {
+    public:
+        TLater(QObject *parent, std::function<void()> work)
+            : QObject(parent), work_(std::move(work))
+        {
+        }
+        bool event(QEvent *e) override
+        {
+            if (e->type() != QEvent::User)
+                return QObject::event(e);
+            const std::function<void()> work = std::move(work_);
+            deleteLater();
+            work();
+            return true;
+        }
+
+    private:
+        std::function<void()> work_;
+    };
+    QCoreApplication::postEvent(new TLater(context, std::move(work)), new QEvent(QEvent::User),
+                                Qt::LowEventPriority);
+}
+
+} // namespace
+
+void TForm_VXMain::CloseReadWorkbookLater()
+{
+    // Releasing a parsed workbook (or ending the worker that holds it) takes milliseconds that
+    // the first frame need not wait for. The close is for the workbook this load read: not for
+    // one opened since, and not while a long process runs (what it reads may be that workbook;
+    // the next load closes it in turn).
+    readWorkbookToClose = false;
+    const std::uint64_t serial = xlsServer->OpenSerial();
+    afterPostedRepaints(this, [this, serial] {
+        if (!busy && xlsServer && xlsServer->IsWorkbookOpen() && xlsServer->OpenSerial() == serial)
+            xlsServer->CloseWorkbook();
+    });
 }
 
 // ---------------------------------------------------------------------------- ARefresh

@@ -754,6 +754,7 @@ bool TXLSServer::OpenWorkbook(const QString &fileName)
         return false;
     bool ok = false;
     QString reason;
+    ++Opened;
     try {
         Workbooks.clear();
         FileName = fileName.trimmed();

@@ -115,6 +115,9 @@ public:
     bool IsAppOpen() const { return App; }
     bool IsWorkbookOpen() const { return IsAppOpen() && (Workbook != nullptr || Table); }
     bool IsSheetOpen() const { return IsWorkbookOpen() && Sheet > 0; }
+    // Changes whenever a workbook is opened: whether the open workbook is still the one that
+    // was open when the number was taken.
+    std::uint64_t OpenSerial() const { return Opened; }
 
     // Starts the reader when needed, opens the workbook (unless one is open) and the sheet
     // (1-based, unless one is open). Undoes its own steps on failure.
@@ -251,6 +254,7 @@ private:
     QByteArray PendingImage;   // the bytes OpenImage is opening
     bool HasPendingImage = false;
     bool ReachedSheet = false;
+    std::uint64_t Opened = 0; // workbooks opened (OpenSerial)
     // The identity of the open workbook's file when it was read (see openedFileUnchanged).
     struct TFileIdentity {
         bool known = false;

@@ -8,6 +8,8 @@
 #include "app/StatusPanels.h"
 #include "app/TForm_VXMain.h"
 #include "data/TForm_VXDataSource.h"
+#include "data/xls/TXLSServer.h"
+#include "view/PictureView.h"
 #include "engine/XCloud.h"
 
 #include <QLineEdit>
@@ -92,6 +94,7 @@ private slots:
     void everyPaintOfAReloadNamesItsPhase();
     void windowDisabledUntilTheFirstFrame_data();
     void windowDisabledUntilTheFirstFrame();
+    void workbookClosedAfterTheFirstFrame();
     void failedLoadLeavesNoState();
     void refreshAfterTheTableChanged();
     void refreshKeepsAxesWhenTheyFit();
@@ -808,6 +811,50 @@ void TestLoadData::windowDisabledUntilTheFirstFrame()
     QVERIFY2(watch.changes[0].startsWith("off: "), qPrintable(shown));
     // Enabled again with the first frame shown: panel 0 gives its angle.
     QVERIFY2(watch.changes[1].startsWith("on: " + Vxres::RotateAngle), qPrintable(shown));
+}
+
+// The workbook a load has read is closed once the window has painted the load's first frame,
+// not before; not when another workbook has been opened by then, nor while a long process runs.
+void TestLoadData::workbookClosedAfterTheFirstFrame()
+{
+    TForm_VXMain &f = w_->form;
+    makeWorkbook("closed.xls",
+                 table({row({"N", "A", "B", "C"}), row({"x", 1, 2, 3}), row({"y", 4, 5, 6})}));
+    struct TPaintWatch : QObject {
+        vx::TXLSServer *xls = nullptr;
+        QList<bool> openAtPaint;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                openAtPaint << xls->IsWorkbookOpen();
+            return false;
+        }
+    } watch;
+    watch.xls = f.xlsServer.get();
+    f.ImageX->installEventFilter(&watch);
+    enum class After { Nothing, OtherWorkbookOpened, LongProcessRuns };
+    for (After after : {After::Nothing, After::OtherWorkbookOpened, After::LongProcessRuns}) {
+        watch.openAtPaint.clear();
+        // The dialog opens the workbook to list its fields, and the load reads it from there.
+        QVERIFY(loadThroughDialog(*w_, *ui_, sheetSpec(path("closed.xls"))));
+        QVERIFY(f.cloud);
+        QVERIFY(f.xlsServer->IsWorkbookOpen());
+        if (after == After::OtherWorkbookOpened) {
+            QVERIFY(f.xlsServer->CloseWorkbook());
+            QVERIFY(f.xlsServer->OpenFile(path("closed.xls"), 1));
+        }
+        if (after == After::LongProcessRuns)
+            f.busy = true;
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
+        QVERIFY(!watch.openAtPaint.isEmpty());
+        QVERIFY(watch.openAtPaint.first());
+        QCOMPARE(f.xlsServer->IsWorkbookOpen(), after != After::Nothing);
+        f.busy = false;
+        if (f.xlsServer->IsWorkbookOpen())
+            QVERIFY(f.xlsServer->CloseWorkbook());
+    }
+    f.ImageX->removeEventFilter(&watch);
 }
 
 void TestLoadData::failedLoadLeavesNoState()
