@@ -230,6 +230,22 @@ static void BM_RankParam(benchmark::State &state)
 }
 BENCHMARK(BM_RankParam)->Apply(RankArgs)->Unit(benchmark::kMillisecond);
 
+// The same for a parameter of 1000 distinct values in a scattered order, as a column of codes
+// or of rounded measures has (and each column of the grid workbook of the sheet benchmarks).
+static void BM_RankParamFewValues(benchmark::State &state)
+{
+    const int m = int(state.range(0));
+    auto b = MakeBench(m, 3, 0);
+    for (int i = 0; i < m; ++i)
+        b->cloud->SetValue(i, 0, float((i * 31) % 1000) + 0.25f);
+    for (auto _ : state) {
+        b->cloud->RankParam(0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(m));
+}
+BENCHMARK(BM_RankParamFewValues)->Apply(RankArgs)->Unit(benchmark::kMillisecond);
+
 // The geometry of a turn of a cloud of n parameters: the normal and the picture basis of all
 // 360 frames into the frame tables.
 static void BM_ComputeFrames(benchmark::State &state)

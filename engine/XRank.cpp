@@ -22,12 +22,15 @@ inline std::uint32_t OrderKey(float v)
     return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
 }
 
-// Scratch of a ranking: (key, index) pairs and as many again to sort them into, kept from one
-// parameter to the next of the same thread.
+// Scratch of a ranking: (key, index) pairs and as many again to sort them into, and the table
+// slot of every value (RankByTable), kept from one parameter to the next of the same thread.
 class TRankScratch
 {
 public:
-    // Room for m pairs in each array; false when the memory cannot be had.
+    // Bytes of scratch per value.
+    static constexpr std::size_t BytesPerValue = 2 * sizeof(std::uint64_t) + sizeof(std::uint16_t);
+
+    // Room for m values; false when the memory cannot be had.
     bool Reserve(std::size_t m)
     {
         if (m <= size_)
@@ -35,9 +38,11 @@ public:
         try {
             a_.reset(new std::uint64_t[m]);
             b_.reset(new std::uint64_t[m]);
+            slots_.reset(new std::uint16_t[m]);
         } catch (const std::bad_alloc &) {
             a_.reset();
             b_.reset();
+            slots_.reset();
             size_ = 0;
             return false;
         }
@@ -46,9 +51,11 @@ public:
     }
     std::uint64_t *A() { return a_.get(); }
     std::uint64_t *B() { return b_.get(); }
+    std::uint16_t *Slots() { return slots_.get(); }
 
 private:
     std::unique_ptr<std::uint64_t[]> a_, b_;
+    std::unique_ptr<std::uint16_t[]> slots_;
     std::size_t size_ = 0;
 };
 
@@ -61,6 +68,56 @@ constexpr int kBuckets = 1 << kDigitBits;
 // Up to this many values a column is sorted by comparisons.
 constexpr std::size_t kShortColumn = 1024;
 
+// A column of few distinct values (codes, rounded measures, a scale of marks) is ranked through
+// a table of its distinct keys instead of being sorted: one probe per value, then the few keys
+// sorted. The table (keys and their ranks, 32 KiB) stays in the first-level cache.
+constexpr int kTableBits = 12;
+constexpr std::uint32_t kTableSlots = 1u << kTableBits;
+// Kept at most half full; a column with more distinct values is sorted instead.
+constexpr std::uint32_t kTableKeys = kTableSlots / 2;
+
+// Ranks the m values v into rank through the table, the slot of every value kept in `slotOf`
+// (m entries); false, with rank unchanged, when the column has more than kTableKeys distinct
+// values (found as soon as the next one comes).
+bool RankByTable(const float *v, std::int32_t *rank, std::size_t m, std::uint16_t *slotOf)
+{
+    // Key 0 marks a free slot: it is the key of a NaN, which takes no slot (the one past the
+    // table, whose rank is 0).
+    std::uint32_t keys[kTableSlots] = {};
+    std::uint16_t taken[kTableKeys];
+    std::uint32_t distinct = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        if (v[i] != v[i]) {
+            slotOf[i] = kTableSlots;
+            continue;
+        }
+        const std::uint32_t k = OrderKey(v[i]);
+        std::uint32_t h = (k * 0x9E3779B1u) >> (32 - kTableBits);
+        while (keys[h] != k) {
+            if (keys[h] == 0) {
+                if (distinct == kTableKeys)
+                    return false;
+                keys[h] = k;
+                taken[distinct++] = static_cast<std::uint16_t>(h);
+                break;
+            }
+            h = (h + 1) & (kTableSlots - 1);
+        }
+        slotOf[i] = static_cast<std::uint16_t>(h);
+    }
+    std::uint64_t sorted[kTableKeys];
+    for (std::uint32_t q = 0; q < distinct; ++q)
+        sorted[q] = (static_cast<std::uint64_t>(keys[taken[q]]) << 32) | taken[q];
+    std::sort(sorted, sorted + distinct);
+    std::int32_t rankOf[kTableSlots + 1];
+    for (std::uint32_t q = 0; q < distinct; ++q)
+        rankOf[static_cast<std::uint32_t>(sorted[q])] = static_cast<std::int32_t>(q);
+    rankOf[kTableSlots] = 0;
+    for (std::size_t i = 0; i < m; ++i)
+        rank[i] = rankOf[slotOf[i]];
+    return true;
+}
+
 // Ranks the m values v into rank, with the scratch s; false when the scratch memory cannot be
 // had (rank unchanged).
 bool RankValues(const float *v, std::int32_t *rank, std::size_t m, TRankScratch &s)
@@ -70,6 +127,8 @@ bool RankValues(const float *v, std::int32_t *rank, std::size_t m, TRankScratch 
     if (!s.Reserve(m))
         return false;
     std::uint64_t *a = s.A(), *b = s.B();
+    if (m > kShortColumn && RankByTable(v, rank, m, s.Slots()))
+        return true;
     // The counts of every digit, taken while the pairs are made.
     std::uint32_t hist[kDigits][kBuckets] = {};
     std::size_t count = 0;
@@ -160,9 +219,9 @@ void TXCloud::RankParams(const std::vector<int> &params)
         if (j >= 0 && j < ParamCount)
             valid.push_back(j);
     const std::size_t m = static_cast<std::size_t>(PointCount);
-    // Each parameter ranked at the same time needs its own scratch of two 8-byte keys per object.
+    // Each parameter ranked at the same time needs its own scratch.
     int parts = std::min(RankBatch(), int(valid.size()));
-    while (parts > 1 && !MemoryAvailable(std::uint64_t(parts) * m * 16))
+    while (parts > 1 && !MemoryAvailable(std::uint64_t(parts) * m * TRankScratch::BytesPerValue))
         --parts;
     parts = std::max(parts, 1);
     std::atomic<bool> failed{false};

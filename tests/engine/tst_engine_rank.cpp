@@ -50,6 +50,8 @@ private slots:
     void examples();
     void matchesPlainRanks_data();
     void matchesPlainRanks();
+    void fewAndManyDistinctValues_data();
+    void fewAndManyDistinctValues();
     void severalSideBySideAsOneByOne_data();
     void severalSideBySideAsOneByOne();
     void constantRankedParameterAddsNothing();
@@ -118,6 +120,53 @@ void TestRank::matchesPlainRanks()
             QCOMPARE(got[b], v[a] == v[b] ? got[a] : got[a] + 1);
         }
     }
+}
+
+// Long columns are ranked through a table of their distinct values while there are few, and
+// sorted once there are more: both ways give the same ranks, about the table's size too, with
+// NaN (rank 0, no value of its own) and both zeros among the values.
+void TestRank::fewAndManyDistinctValues_data()
+{
+    QTest::addColumn<int>("m");
+    QTest::addColumn<int>("distinct");
+    QTest::addColumn<int>("nanEvery"); // every k-th value NaN (0: none)
+    QTest::newRow("two values") << 5000 << 2 << 0;
+    QTest::newRow("1000 values, as in a grid") << 65000 << 1000 << 0;
+    QTest::newRow("one short of the table's limit") << 9000 << 2047 << 0;
+    QTest::newRow("the table's limit") << 9000 << 2048 << 0;
+    QTest::newRow("one over the limit") << 9000 << 2049 << 0;
+    QTest::newRow("far over it") << 9000 << 8000 << 0;
+    QTest::newRow("few values and NaN") << 3000 << 5 << 7;
+    QTest::newRow("only NaN and one value") << 2000 << 1 << 2;
+    QTest::newRow("the limit and NaN") << 9000 << 2048 << 3;
+    QTest::newRow("over the limit and NaN") << 9000 << 2049 << 3;
+}
+
+void TestRank::fewAndManyDistinctValues()
+{
+    QFETCH(int, m);
+    QFETCH(int, distinct);
+    QFETCH(int, nanEvery);
+    // Exactly `distinct` values (minus and plus zero among them, as one), in a scattered order,
+    // with NaN between them.
+    QList<float> v;
+    for (int i = 0; i < m; ++i) {
+        if (nanEvery > 0 && i % nanEvery == 1)
+            v.append(std::nanf(""));
+        const int k = int((std::int64_t(i) * 7919) % distinct);
+        v.append(k == 0 ? (i % 2 ? -0.0f : 0.0f) : (float(k - distinct / 3) - 0.5f) * 1.25f);
+    }
+    QList<float> d;
+    for (float x : v)
+        if (!std::isnan(x))
+            d.append(x == 0.0f ? 0.0f : x);
+    std::sort(d.begin(), d.end());
+    d.erase(std::unique(d.begin(), d.end()), d.end());
+    QList<int> expected;
+    for (float x : v)
+        expected.append(std::isnan(x) ? 0
+                                      : int(std::lower_bound(d.begin(), d.end(), x) - d.begin()));
+    QCOMPARE(Ranked(v), expected);
 }
 
 void TestRank::severalSideBySideAsOneByOne_data()
