@@ -4,9 +4,63 @@
 
 #include "Vxres.h"
 
+#include <cstdint>
 #include <exception>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vx {
+
+namespace {
+
+#ifdef __SSE2__
+inline __m128 LoadFloats(const float *p) { return _mm_loadu_ps(p); }
+inline __m128 LoadFloats(const std::int32_t *p)
+{
+    return _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+}
+#endif
+
+// The largest and the smallest of the m values p[i] as floats (m >= 1), by the comparisons
+// "greater" and "smaller" from the first value on: a NaN met later is passed over, equal values
+// keep the one met first. MAXPS and MINPS are exactly these comparisons (v > x ? v : x), so
+// lanes that each start from the first value and are merged the same way at the end give what
+// one pass in order gives.
+template <class T> void ColumnRange(const T *p, std::size_t m, float &mx, float &mn)
+{
+    const float first = static_cast<float>(p[0]);
+    mx = mn = first;
+    std::size_t i = 1;
+#ifdef __SSE2__
+    if (m > 16) {
+        __m128 hi0 = _mm_set1_ps(first), hi1 = hi0, lo0 = hi0, lo1 = hi0;
+        for (; i + 8 <= m; i += 8) {
+            const __m128 a = LoadFloats(p + i), b = LoadFloats(p + i + 4);
+            hi0 = _mm_max_ps(a, hi0);
+            hi1 = _mm_max_ps(b, hi1);
+            lo0 = _mm_min_ps(a, lo0);
+            lo1 = _mm_min_ps(b, lo1);
+        }
+        alignas(16) float hi[8], lo[8];
+        _mm_store_ps(hi, hi0);
+        _mm_store_ps(hi + 4, hi1);
+        _mm_store_ps(lo, lo0);
+        _mm_store_ps(lo + 4, lo1);
+        for (int k = 0; k < 8; ++k) {
+            mx = hi[k] > mx ? hi[k] : mx;
+            mn = lo[k] < mn ? lo[k] : mn;
+        }
+    }
+#endif
+    for (; i < m; ++i) {
+        const float v = static_cast<float>(p[i]);
+        mx = v > mx ? v : mx;
+        mn = v < mn ? v : mn;
+    }
+}
+
+} // namespace
 
 void TXCloud::ComputeRanges()
 {
@@ -16,27 +70,10 @@ void TXCloud::ComputeRanges()
     for (int j = 0; j < ParamCount; ++j) {
         const std::size_t col = static_cast<std::size_t>(j) * m;
         float mx, mn;
-        if (st_->ranked[j]) {
-            const std::int32_t *r = st_->ranks.data() + col;
-            mx = mn = static_cast<float>(r[0]);
-            for (std::size_t i = 1; i < m; ++i) {
-                const float v = static_cast<float>(r[i]);
-                if (v > mx)
-                    mx = v;
-                if (v < mn)
-                    mn = v;
-            }
-        } else {
-            const float *p = st_->values.data() + col;
-            mx = mn = p[0];
-            for (std::size_t i = 1; i < m; ++i) {
-                const float v = p[i];
-                if (v > mx)
-                    mx = v;
-                if (v < mn)
-                    mn = v;
-            }
-        }
+        if (st_->ranked[j])
+            ColumnRange(st_->ranks.data() + col, m, mx, mn);
+        else
+            ColumnRange(st_->values.data() + col, m, mx, mn);
         ParamMax[j] = mx;
         ParamMin[j] = mn;
     }

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace vx;
 using namespace vxtest;
@@ -79,6 +81,8 @@ private slots:
     void rangesAndScale_data();
     void rangesAndScale();
     void rangesUseRanksOfRankedParameters();
+    void rangesOfLongColumns_data();
+    void rangesOfLongColumns();
     void calcArea_data();
     void calcArea();
     void squareFramesResize();
@@ -164,6 +168,75 @@ void TestFrames::rangesUseRanksOfRankedParameters()
     QCOMPARE(c->ParamMax[2], 2.0f);
     QCOMPARE(c->ParamMin[2], 0.0f);
     QCOMPARE(c->ParamMid[2], 1.0f);
+}
+
+// A parameter's largest and smallest value are those of one pass over its values in order by
+// "greater" and "smaller" from the first value: a NaN first spreads, a later NaN is passed over,
+// and of two equal zeros the first one met stays; the same for every length and wherever the
+// special value stands (the columns are taken several values at a time).
+void TestFrames::rangesOfLongColumns_data()
+{
+    QTest::addColumn<int>("m");
+    QTest::addColumn<QString>("special"); // what stands where
+    QTest::addColumn<bool>("ranked");
+    for (int m : {1, 2, 9, 16, 17, 24, 25, 1003}) {
+        QTest::addRow("%d values", m) << m << QString() << false;
+        QTest::addRow("%d ranks", m) << m << QString() << true;
+        QTest::addRow("%d, NaN first", m) << m << QStringLiteral("nan@0") << false;
+        if (m > 1) {
+            QTest::addRow("%d, NaN last", m) << m << QStringLiteral("nan@last") << false;
+            QTest::addRow("%d, NaN second", m) << m << QStringLiteral("nan@1") << false;
+            QTest::addRow("%d, largest last", m) << m << QStringLiteral("max@last") << false;
+            QTest::addRow("%d, zeros, minus first", m) << m << QStringLiteral("-0+0") << false;
+            QTest::addRow("%d, zeros, plus first", m) << m << QStringLiteral("+0-0") << false;
+        }
+    }
+}
+
+void TestFrames::rangesOfLongColumns()
+{
+    QFETCH(int, m);
+    QFETCH(QString, special);
+    QFETCH(bool, ranked);
+    Images im;
+    auto c = MakeCloud(im, m, 2);
+    SeedRandom(std::uint32_t(m));
+    std::vector<float> v(static_cast<std::size_t>(m));
+    for (float &x : v)
+        x = float(RandomBelow(2000)) * 0.5f - 300.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    if (special == "nan@0")
+        v[0] = nan;
+    else if (special == "nan@last")
+        v[size_t(m) - 1] = nan;
+    else if (special == "nan@1")
+        v[1] = nan;
+    else if (special == "max@last")
+        v[size_t(m) - 1] = 1e6f;
+    else if (special.endsWith("0"))
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = (i == 0) == special.startsWith("-") ? -0.0f : 0.0f;
+    for (int i = 0; i < m; ++i)
+        c->SetValue(i, 1, v[size_t(i)]);
+    if (ranked) {
+        c->RankParam(1);
+        c->SetRanked(1, 1);
+        for (int i = 0; i < m; ++i)
+            v[size_t(i)] = float(c->GetRank(i, 1));
+    }
+    float mx = v[0], mn = v[0];
+    for (float x : v) {
+        if (x > mx)
+            mx = x;
+        if (x < mn)
+            mn = x;
+    }
+    c->ComputeRanges();
+    const auto same = [](float a, float b) {
+        return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+    };
+    QVERIFY2(same(c->ParamMax[1], mx), qPrintable(QString::number(c->ParamMax[1])));
+    QVERIFY2(same(c->ParamMin[1], mn), qPrintable(QString::number(c->ParamMin[1])));
 }
 
 void TestFrames::calcArea_data()
