@@ -561,6 +561,9 @@ public:
 
     // Data grid (objects/DataGrid.cpp)
     void FillDataTable();
+    // Gives the grid its model (shown), or takes it away (out of sight: the model then changes
+    // without the view's row items being made and cleared).
+    void AttachDataGrid(bool attach);
     void RepaintDataTable();
     void Slider_GridChange();
     void RadioGroup_GridModeClick();

@@ -10,6 +10,7 @@
 
 #include <QButtonGroup>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QSlider>
 #include <QTableView>
 
@@ -19,8 +20,22 @@ int TForm_VXMain::GridMode() const
     return id < 0 ? 0 : id;
 }
 
+void TForm_VXMain::AttachDataGrid(bool attach)
+{
+    // A table view keeps an item per row in its row header, made and cleared at every reset of
+    // its model (65 000 rows: about 0.5 ms each way, and memory for every row). A grid out of sight
+    // lets its model change alone, and takes it up again when it is shown.
+    QAbstractItemModel *wanted = attach ? DataGridModel : nullptr;
+    if ((StringGrid_Data->model() == DataGridModel) == attach)
+        return;
+    QItemSelectionModel *previous = StringGrid_Data->selectionModel();
+    StringGrid_Data->setModel(wanted);
+    delete previous;
+}
+
 void TForm_VXMain::FillDataTable()
 {
+    AttachDataGrid(StringGrid_Data->isVisible());
     QPalette pal = StringGrid_Data->palette();
     if (!cloud) {
         DataGridModel->Fill(nullptr, TGridMode::Numeric);

@@ -54,6 +54,10 @@ protected:
                 QToolTip::showText(he->globalPos(), tip, w_->ImageX, QRect(he->pos(), QSize(1, 1)));
             return true;
         }
+        if (event->type() == QEvent::Show && watched == w_->StringGrid_Data) {
+            w_->AttachDataGrid(true);
+            return false;
+        }
         if (event->type() == QEvent::FocusIn && watched == w_->TreeView_Groups) {
             w_->TreeView_GroupsEnter();
             return false;
@@ -251,6 +255,7 @@ void TForm_VXMain::SetupObjects()
     rows->setHighlightSections(false);
     if ((events->corner = StringGrid_Data->findChild<QAbstractButton *>()))
         events->corner->installEventFilter(events);
+    StringGrid_Data->installEventFilter(events);
     dl->addWidget(StringGrid_Data, 1);
     Slider_GridChange();
 
@@ -274,6 +279,7 @@ void TForm_VXMain::ObjectsForgetCloud()
     GroupTree->SetCloud(nullptr);
     GroupTree->ClearGroupImages();
     RichEdit_Group->clear();
+    AttachDataGrid(StringGrid_Data->isVisible());
     DataGridModel->Fill(nullptr, TGridMode::Numeric);
 }
 

@@ -48,6 +48,7 @@ class TestDataGrid : public QObject
 private slots:
     void withoutData();
     void layoutAndModes();
+    void gridOutOfSightTakesItsRowsWhenShown();
     void numberTexts_data();
     void numberTexts();
     void nameColumnColours_data();
@@ -66,6 +67,8 @@ void TestDataGrid::withoutData()
 {
     TViewFixture f;
     TForm_VXMain &w = *f.form;
+    w.PageControl1->setCurrentWidget(w.TabSheet_Data);
+    TViewFixture::settle();
     QVERIFY(!w.StringGrid_Data->isEnabled());
     QCOMPARE(w.DataGridModel->GridColumns(), 1);
     QCOMPARE(w.DataGridModel->GridRows(), 1);
@@ -82,11 +85,51 @@ void TestDataGrid::withoutData()
     QCOMPARE(w.StringGrid_Data->model()->rowCount(), 0);
 }
 
+// A grid out of sight has no rows in its view while loads come and go (its row header keeps an
+// item per row); shown, it has the rows of the cloud of the moment, and shows its cells.
+void TestDataGrid::gridOutOfSightTakesItsRowsWhenShown()
+{
+    TViewFixture f;
+    TForm_VXMain &w = *f.form;
+    QVERIFY(!w.StringGrid_Data->isVisible());
+    f.take(9, 3);
+    QCOMPARE(w.StringGrid_Data->verticalHeader()->count(), 0);
+    QCOMPARE(w.DataGridModel->GridRows(), 10);
+    vx::TXCloud *c = f.take(12, 4);
+    QCOMPARE(w.StringGrid_Data->verticalHeader()->count(), 0);
+    w.PageControl1->setCurrentWidget(w.TabSheet_Data);
+    TViewFixture::settle();
+    QVERIFY(w.StringGrid_Data->isVisible());
+    QVERIFY(w.StringGrid_Data->model());
+    QCOMPARE(w.StringGrid_Data->model()->rowCount(), 12);
+    QCOMPARE(w.StringGrid_Data->model()->columnCount(), 4);
+    QCOMPARE(w.StringGrid_Data->verticalHeader()->count(), 12);
+    QCOMPARE(w.StringGrid_Data->model()->index(3, 2).data().toString(),
+             w.DataGridModel->CellText(3, 4));
+    QVERIFY(w.StringGrid_Data->selectionModel());
+    w.StringGrid_Data->selectAll();
+    QCOMPARE(w.StringGrid_Data->selectionModel()->selectedIndexes().size(), 12 * 4);
+    // In sight, a load resets the rows of the view at once.
+    f.take(5, 3);
+    QCOMPARE(w.StringGrid_Data->verticalHeader()->count(), 5);
+    // Out of sight again, the next load leaves the view without rows until it is shown.
+    w.PageControl1->setCurrentIndex(0);
+    TViewFixture::settle();
+    f.take(7, 3);
+    QCOMPARE(w.StringGrid_Data->verticalHeader()->count(), 0);
+    w.PageControl1->setCurrentWidget(w.TabSheet_Data);
+    TViewFixture::settle();
+    QCOMPARE(w.StringGrid_Data->verticalHeader()->count(), 7);
+    Q_UNUSED(c);
+}
+
 void TestDataGrid::layoutAndModes()
 {
     TViewFixture f;
     vx::TXCloud *c = f.take(7, 4);
     TForm_VXMain &w = *f.form;
+    w.PageControl1->setCurrentWidget(w.TabSheet_Data);
+    TViewFixture::settle();
     TDataTableModel &g = *w.DataGridModel;
     QCOMPARE(g.GridColumns(), 5);
     QCOMPARE(g.GridRows(), 8);
