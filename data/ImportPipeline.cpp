@@ -295,12 +295,13 @@ void TForm_VXMain::CloseReadWorkbookLater()
 {
     // Releasing a parsed workbook (or ending the worker that holds it) takes milliseconds that
     // the first frame need not wait for. The close is for the workbook this load read: not for
-    // one opened since, and not while a long process runs (what it reads may be that workbook;
-    // the next load closes it in turn).
+    // one opened since, and not while a long process or a dialog runs (what they read may be
+    // that workbook, when a click came before this; the next load closes it in turn).
     readWorkbookToClose = false;
     const std::uint64_t serial = xlsServer->OpenSerial();
     afterPostedRepaints(this, [this, serial] {
-        if (!busy && xlsServer && xlsServer->IsWorkbookOpen() && xlsServer->OpenSerial() == serial)
+        if (!busy && !QApplication::activeModalWidget() && xlsServer &&
+            xlsServer->IsWorkbookOpen() && xlsServer->OpenSerial() == serial)
             xlsServer->CloseWorkbook();
     });
 }

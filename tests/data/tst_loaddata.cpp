@@ -814,7 +814,8 @@ void TestLoadData::windowDisabledUntilTheFirstFrame()
 }
 
 // The workbook a load has read is closed once the window has painted the load's first frame,
-// not before; not when another workbook has been opened by then, nor while a long process runs.
+// not before; not when another workbook has been opened by then, nor while a long process or
+// a dialog (come from a click right after the load) runs.
 void TestLoadData::workbookClosedAfterTheFirstFrame()
 {
     TForm_VXMain &f = w_->form;
@@ -832,8 +833,9 @@ void TestLoadData::workbookClosedAfterTheFirstFrame()
     } watch;
     watch.xls = f.xlsServer.get();
     f.ImageX->installEventFilter(&watch);
-    enum class After { Nothing, OtherWorkbookOpened, LongProcessRuns };
-    for (After after : {After::Nothing, After::OtherWorkbookOpened, After::LongProcessRuns}) {
+    enum class After { Nothing, OtherWorkbookOpened, LongProcessRuns, DialogRuns };
+    for (After after : {After::Nothing, After::OtherWorkbookOpened, After::LongProcessRuns,
+                        After::DialogRuns}) {
         watch.openAtPaint.clear();
         // The dialog opens the workbook to list its fields, and the load reads it from there.
         QVERIFY(loadThroughDialog(*w_, *ui_, sheetSpec(path("closed.xls"))));
@@ -845,8 +847,14 @@ void TestLoadData::workbookClosedAfterTheFirstFrame()
         }
         if (after == After::LongProcessRuns)
             f.busy = true;
+        QDialog dialog(&f);
+        if (after == After::DialogRuns) {
+            dialog.setModal(true);
+            dialog.show();
+        }
         for (int pass = 0; pass < 5; ++pass)
             QCoreApplication::processEvents();
+        dialog.hide();
         QVERIFY(!watch.openAtPaint.isEmpty());
         QVERIFY(watch.openAtPaint.first());
         QCOMPARE(f.xlsServer->IsWorkbookOpen(), after != After::Nothing);
