@@ -103,22 +103,23 @@ bool TLongProcess::PollAt(int progress)
     return form_->cancelRequested;
 }
 
-bool TLongProcess::PhasePaintDue()
+bool TLongProcess::DueSince(qint64 &last)
 {
     const qint64 now = Now();
-    if (now - lastPhasePaint_ < ShowInterval)
+    if (now - last < ShowInterval)
         return false;
-    lastPhasePaint_ = now;
+    last = now;
     return true;
+}
+
+bool TLongProcess::PhasePaintDue()
+{
+    return DueSince(lastPhasePaint_);
 }
 
 bool TLongProcess::ShowDue()
 {
-    const qint64 now = Now();
-    if (now - lastText_ < ShowInterval)
-        return false;
-    lastText_ = now;
-    return true;
+    return DueSince(lastText_);
 }
 
 void TLongProcess::End()

@@ -70,6 +70,9 @@ public:
     bool Ended() const { return ended_; }
 
 private:
+    // Whether ShowInterval has passed since `last`; if so, `last` becomes now.
+    static bool DueSince(qint64 &last);
+
     TForm_VXMain *form_;
     bool wasEnabled_ = true; // the window was enabled when the process started
     bool ended_ = false;

@@ -406,17 +406,7 @@ void reapEnded()
 // (the worker has gone).
 bool sendRequest(int socket, const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::send(socket, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return writeWhole(socket, bytes, true);
 }
 
 } // namespace
@@ -606,6 +596,22 @@ void TSession::end()
     unreaped().push_back(pid_);
     pid_ = -1;
     reapEnded();
+}
+
+bool writeWhole(int fd, const QByteArray &bytes, bool toSocket)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const char *at = bytes.constData() + done;
+        const size_t left = size_t(bytes.size() - done);
+        const ssize_t n = toSocket ? ::send(fd, at, left, MSG_NOSIGNAL) : ::write(fd, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 } // namespace vx::worker

@@ -129,4 +129,9 @@ inline constexpr char kSpareTaken[] = "VXst";
 // its UTF-8 text, all counts 32-bit.
 QByteArray RequestBytes(const QStringList &request);
 
+// Writes all of `bytes` to `fd`, again after an interrupted call: with send() and no SIGPIPE
+// to a socket, with write() otherwise (a pipe refuses send). False when not all could be
+// written (the other side has gone).
+bool writeWhole(int fd, const QByteArray &bytes, bool toSocket);
+
 } // namespace vx::worker

@@ -295,16 +295,7 @@ bool receiveInput(QStringList &request)
 
 bool writeOutput(const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(1, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return writeWhole(1, bytes, false);
 }
 
 int runTask(const std::function<int()> &task)
