@@ -8,6 +8,7 @@
 #include "LongProcess.h"
 #include "MainLayout.h"
 #include "StatusPanels.h"
+#include "TiledPaintStyle.h"
 #include "UiService.h"
 #include "Vxres.h"
 #include "data/db/Tdm1.h"
@@ -44,6 +45,8 @@ TForm_VXMain::TForm_VXMain(QWidget *parent)
     : QMainWindow(parent), pictureImage(std::make_unique<vx::TXImage>()),
       axisImage(std::make_unique<vx::TXImage>(80, 80))
 {
+    // The window's long frames and lines are painted on this thread (see TTiledPaintStyle).
+    TTiledPaintStyle::Install();
     setObjectName(QStringLiteral("Form_VXMain"));
     setWindowTitle(VxLayout::Text(VxLayout::MainCaption));
     setWindowIcon(QIcon(VxLogo(64)));
