@@ -10,7 +10,8 @@
 //                                task below), as progress and result frames;
 //     vantorix-reader spare
 //         started ahead, without a file, so that a listing does not wait for a worker to start:
-//         makes itself ready, closes itself off, says so (worker::kSpareReady), and waits for its
+//         makes itself ready, closes itself off, prepares the memory a parse needs
+//         (worker::prepareHeap), says so (worker::kSpareReady), and waits for its
 //         first request, `file <locale> <file name>` with the open file passed along
 //         (worker::TSession::handOver); acknowledges it (worker::kSpareTaken) and from there is
 //         the session on that file;
@@ -130,6 +131,8 @@ int main(int argc, char **argv)
     if (!vx::worker::enterSandbox())
         return 3;
     if (spare) {
+        // Ready means ready to parse too: the memory a workbook of about 10 MB needs is there.
+        vx::worker::prepareHeap(std::size_t(64) << 20);
         QStringList file;
         if (!vx::worker::writeOutput(QByteArray(vx::worker::kSpareReady)))
             return 4;

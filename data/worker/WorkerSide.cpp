@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <limits>
+#include <malloc.h>
 #include <new>
 #include <seccomp.h>
 #include <sys/mman.h>
@@ -305,6 +307,22 @@ int runTask(const std::function<int()> &task)
     } catch (const std::bad_alloc &) {
         return kExitNoMemory;
     }
+}
+
+void prepareHeap(std::size_t bytes)
+{
+    // Large blocks from the heap rather than from mappings of their own (a mapping is fresh
+    // memory again each time), and a freed heap top kept, up to far beyond what is prepared.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    auto *block = static_cast<volatile char *>(std::malloc(bytes));
+    if (!block)
+        return;
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::size_t step = page > 0 ? std::size_t(page) : 4096;
+    for (std::size_t at = 0; at < bytes; at += step)
+        block[at] = 0;
+    std::free(const_cast<char *>(block));
 }
 
 } // namespace vx::worker

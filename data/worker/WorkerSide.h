@@ -33,6 +33,15 @@ bool receiveInput(QStringList &request);
 // program ended the session) or for bytes that are no request.
 bool readRequest(QStringList &request);
 
+// Makes `bytes` of heap ready ahead of the work, for a spare worker while it waits: the memory
+// is allocated and touched once, then freed into the allocator, which from then on neither
+// returns it to the system nor serves large blocks by separate mappings. The first workbook is
+// then parsed in memory that is already there: a fresh process otherwise takes a page fault for
+// every page it touches (a 10 MB .xls file wants about 45 MB: its image, the parsed cells, the
+// records and their answer), and those faults were a third of a load's wait. Does nothing when
+// the memory cannot be had.
+void prepareHeap(std::size_t bytes);
+
 // Writes the whole result to standard output.
 bool writeOutput(const QByteArray &bytes);
 
