@@ -77,19 +77,56 @@ private:
     qint64 maxGap_ = 0;
 };
 
-// Counts the paint events of a widget.
-class TPaintCounter : public QObject
+// Counts the paint events of the picture, and reads the clock when the window has finished the
+// repaint (painted and flushed) in which the picture was first painted after arm(): the window's
+// update requests are delivered from here, so that the clock is read as the repaint returns,
+// not after whatever other events the wait goes on to handle.
+class TFrameShown : public QObject
 {
 public:
+    TFrameShown(QWidget *window, QWidget *picture) : window_(window), picture_(picture)
+    {
+        window_->installEventFilter(this);
+        picture_->installEventFilter(this);
+    }
+    ~TFrameShown() override
+    {
+        window_->removeEventFilter(this);
+        picture_->removeEventFilter(this);
+    }
     int paints = 0;
+    // From now on, the first repaint that paints the picture ends the wait (shownAt, ns of clock).
+    void arm(const QElapsedTimer &clock)
+    {
+        clock_ = &clock;
+        armedAt_ = paints;
+        shownAt = -1;
+    }
+    bool shown() const { return paints != armedAt_; }
+    qint64 shownAt = -1;
 
 protected:
-    bool eventFilter(QObject *, QEvent *e) override
+    bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (o == picture_ && e->type() == QEvent::Paint) {
             ++paints;
+        } else if (o == window_ && e->type() == QEvent::UpdateRequest && !delivering_) {
+            delivering_ = true;
+            o->event(e);
+            delivering_ = false;
+            if (clock_ && shownAt < 0 && shown())
+                shownAt = clock_->nsecsElapsed();
+            return true;
+        }
         return false;
     }
+
+private:
+    QWidget *window_;
+    QWidget *picture_;
+    const QElapsedTimer *clock_ = nullptr;
+    int armedAt_ = 0;
+    bool delivering_ = false;
 };
 
 struct TShownWindow {
@@ -109,8 +146,7 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
     f.resize(1280, 1000);
     f.show();
     QApplication::processEvents();
-    TPaintCounter painted;
-    f.ImageX->installEventFilter(&painted);
+    TFrameShown frame(&f, f.ImageX);
     double worstGap = 0;
     qint64 records = 0;
     double seconds = 0;
@@ -154,14 +190,16 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
         const bool ok = f.RunDataSourceDialog();
         // The load has drawn the first frame into the picture; it is on screen when the window
         // paints its picture next (the window's paints during the load show the previous one).
-        const int paintsOfTheLoad = painted.paints;
-        while (ok && painted.paints == paintsOfTheLoad && clock.elapsed() < 60000)
+        frame.arm(clock);
+        while (ok && !frame.shown() && clock.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const double took = double(clock.nsecsElapsed()) / 1e9;
+        // (A picture painted other than by the window's update request: as the wait ends.)
+        const double took =
+            double(frame.shownAt >= 0 ? frame.shownAt : clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(took);
         gaps.stop();
         if (!ok || !f.cloud || f.analysisFields.Count() != fields ||
-            painted.paints == paintsOfTheLoad) {
+            !frame.shown()) {
             state.SkipWithError("the load failed");
             break;
         }
@@ -171,7 +209,6 @@ double runShownLoads(benchmark::State &state, const TDataSourceSpec &spec, int f
         opening += openSeconds;
         ++loads;
     }
-    f.ImageX->removeEventFilter(&painted);
     state.counters["max_gap_ms"] = worstGap;
     state.counters["open_ms"] = loads > 0 ? opening * 1e3 / loads : 0.0;
     state.counters["setup_and_load_ms"] = loads > 0 ? (opening + seconds) * 1e3 / loads : 0.0;
