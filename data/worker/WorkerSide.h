@@ -38,8 +38,8 @@ bool readRequest(QStringList &request);
 // returns it to the system nor serves large blocks by separate mappings. The first workbook is
 // then parsed in memory that is already there: a fresh process otherwise takes a page fault for
 // every page it touches (a 10 MB .xls file wants about 45 MB: its image, the parsed cells, the
-// records and their answer), and those faults were a third of a load's wait. Does nothing when
-// the memory cannot be had.
+// records and their answer); on a virtual machine whose fresh pages are slow, those faults made
+// one load in three or four 15 to 25 ms slower. Does nothing when the memory cannot be had.
 void prepareHeap(std::size_t bytes);
 
 // Writes the whole result to standard output.
