@@ -77,7 +77,7 @@ private:
     qint64 maxGap_ = 0;
 };
 
-// Counts the paint events of the picture, and reads the clock when the window has finished the
+// Counts the paint events of the picture and reads the clock when the window has finished the
 // repaint (painted and flushed) in which the picture was first painted after arm(): the window's
 // update requests are delivered from here, so that the clock is read as the repaint returns,
 // not after whatever other events the wait goes on to handle.
@@ -94,22 +94,21 @@ public:
         window_->removeEventFilter(this);
         picture_->removeEventFilter(this);
     }
-    int paints = 0;
     // From now on, the first repaint that paints the picture ends the wait (shownAt, ns of clock).
     void arm(const QElapsedTimer &clock)
     {
         clock_ = &clock;
-        armedAt_ = paints;
+        armedAt_ = paints_;
         shownAt = -1;
     }
-    bool shown() const { return paints != armedAt_; }
+    bool shown() const { return paints_ != armedAt_; }
     qint64 shownAt = -1;
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (o == picture_ && e->type() == QEvent::Paint) {
-            ++paints;
+            ++paints_;
         } else if (o == window_ && e->type() == QEvent::UpdateRequest && !delivering_) {
             delivering_ = true;
             o->event(e);
@@ -125,6 +124,7 @@ private:
     QWidget *window_;
     QWidget *picture_;
     const QElapsedTimer *clock_ = nullptr;
+    int paints_ = 0; // the picture's paint events
     int armedAt_ = 0;
     bool delivering_ = false;
 };
